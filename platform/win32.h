@@ -10,6 +10,7 @@
 #include <windows.h>
 #else
 
+#include <cstddef>
 #include <cstdint>
 
 #define WINAPI
@@ -150,6 +151,9 @@ struct PIXELFORMATDESCRIPTOR {
     DWORD dwVisibleMask;
     DWORD dwDamageMask;
 };
+
+static_assert(sizeof(DEVMODEA) == 156, "DEVMODEA must keep Windows' size");
+static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "PIXELFORMATDESCRIPTOR must keep Windows' size");
 
 // The lParam of WM_NCCREATE and WM_CREATE.
 struct CREATESTRUCTA {
