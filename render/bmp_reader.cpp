@@ -1,0 +1,116 @@
+// render/bmp_reader.cpp - reads an uncompressed 24-bit BMP into an RgbImage; reports every step
+// and failure as a line on standard output. Needs only the C standard library.
+//
+// Contract of load_bmp24:
+//   - header fields are read at fixed offsets: width at 18, height at 22, planes at 26 (must be 1),
+//     bits per pixel at 28 (must be 24); offsets 0..17 and 30..53 are skipped unread;
+//   - pixel data is always taken from offset 54 (the data-offset field at 10 is not consulted), as
+//     width * height * 3 bytes back to back: row fill bytes are not skipped, rows keep file order;
+//   - a header read past the end of the file takes -1 for each missing byte, as fgetc gives it;
+//   - width * height * 3 above 4294967295 bytes is refused before anything is allocated;
+//   - B, G, R is turned into R, G, B in place;
+//   - the file is closed on every path; on false the record holds no usable image and no block.
+#include "render/bmp_reader.h"
+
+#include <cstdlib>
+
+// The largest pixel block accepted: the size has to fit an unsigned 32-bit count.
+static const uint64_t max_block_size = 4294967295u;
+
+uint32_t read_u32le(FILE* stream)
+{
+    // Unsigned arithmetic wraps: an EOF (-1) byte enters the sum as 0xFFFFFFFF times its weight.
+    uint32_t b0 = static_cast<uint32_t>(fgetc(stream));
+    uint32_t b1 = static_cast<uint32_t>(fgetc(stream));
+    uint32_t b2 = static_cast<uint32_t>(fgetc(stream));
+    uint32_t b3 = static_cast<uint32_t>(fgetc(stream));
+    return b0 + b1 * 0x100u + b2 * 0x10000u + b3 * 0x1000000u;
+}
+
+int read_u16le(FILE* stream)
+{
+    int b0 = fgetc(stream);
+    int b1 = fgetc(stream);
+    return b0 + b1 * 0x100;
+}
+
+// Swaps the first and third byte of every 3-byte group.
+static void bgr_to_rgb(unsigned char* block, size_t size)
+{
+    for (size_t i = 0; i + 2 < size; i += 3) {
+        unsigned char blue = block[i];
+        block[i] = block[i + 2];
+        block[i + 2] = blue;
+    }
+}
+
+// Checks planes and bit depth, which follow the height field; false once a line is printed.
+static bool read_format(FILE* file, const char* path)
+{
+    unsigned planes = static_cast<uint16_t>(read_u16le(file));
+    if (planes != 1) {
+        printf("Planes from %s is not 1: %u\n", path, planes);
+        return false;
+    }
+    unsigned bits = static_cast<uint16_t>(read_u16le(file));
+    if (bits != 24) {
+        printf("Bpp from %s is not 24: %u\n", path, bits);
+        return false;
+    }
+    return true;
+}
+
+// Allocates and fills image->pixels from the current file position (offset 54).
+static bool read_pixels(FILE* file, const char* path, RgbImage* image)
+{
+    // width * height fits 64 bits; compared with the limit / 3 it never needs the wider product.
+    uint64_t pixel_count = static_cast<uint64_t>(image->width) * image->height;
+    if (pixel_count > max_block_size / 3) {
+        image->pixels = nullptr;
+        printf("Image in %s is too large: %lu x %lu pixels\n", path,
+               static_cast<unsigned long>(image->width), static_cast<unsigned long>(image->height));
+        return false;
+    }
+    size_t size = static_cast<size_t>(pixel_count * 3);
+    // A block of size 0 still counts as allocated; the read below then fails.
+    image->pixels = static_cast<unsigned char*>(malloc(size != 0 ? size : 1));
+    if (image->pixels == nullptr) {
+        printf("Error allocating memory for color-corrected image data");
+        return false;
+    }
+    if (fread(image->pixels, size, 1, file) != 1) {
+        printf("Error reading image data from %s.\n", path);
+        // The record holds no image after a failed read, so nothing is left for the caller to free.
+        free(image->pixels);
+        image->pixels = nullptr;
+        return false;
+    }
+    bgr_to_rgb(image->pixels, size);
+    return true;
+}
+
+// Reads the header fields and the pixel data of an opened file.
+static bool read_bmp24(FILE* file, const char* path, RgbImage* image)
+{
+    fseek(file, 18, SEEK_CUR);
+    image->width = read_u32le(file);
+    printf("Width of %s: %lu\n", path, static_cast<unsigned long>(image->width));
+    image->height = read_u32le(file);
+    printf("Height of %s: %lu\n", path, static_cast<unsigned long>(image->height));
+    if (!read_format(file, path))
+        return false;
+    fseek(file, 24, SEEK_CUR);
+    return read_pixels(file, path, image);
+}
+
+bool load_bmp24(const char* path, RgbImage* image)
+{
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr) {
+        printf("File Not Found : %s\n", path);
+        return false;
+    }
+    bool loaded = read_bmp24(file, path, image);
+    fclose(file);
+    return loaded;
+}
