@@ -1,0 +1,137 @@
+// platform/fake/fake_control.h - scripting API of the display-free fake platform, for unit tests.
+// The fake shares the message queue, class registry and message sequences with the SDL backend;
+// it needs no display. Device events (keys, window events) are queued here and delivered by the
+// next PeekMessageA, as real input is: never in the middle of a frame step.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+
+// ---- Whole state ----
+// Back to a fresh process: no classes, windows, queued messages, log, script, hooks or failures.
+void fake_reset();
+
+// ---- Message boxes ----
+struct FakeBox {
+    std::string text;
+    std::string caption;
+    UINT style;
+    int answer;  // what MessageBoxA returned
+};
+// Appends answers (IDYES, IDNO, IDOK, or 0 for a failing box) to the FIFO script.
+void fake_answer_boxes(std::initializer_list<int> answers);
+// Answer for boxes the script does not cover; until this is called such a box is a test failure
+// (ADD_FAILURE) and returns IDOK.
+void fake_allow_unscripted_boxes(int answer);
+// Every box shown so far, in order.
+const std::vector<FakeBox>& fake_boxes();
+// Answers still unused in the script.
+int fake_unused_box_answers();
+
+// ---- Device input, delivered by the next PeekMessageA ----
+// A key press or release by virtual-key code; repeat marks an auto-repeat key-down.
+void fake_key(int vk, bool down, bool repeat = false);
+// The window's close button (becomes a posted WM_SYSCOMMAND(SC_CLOSE)).
+void fake_close_button();
+// The user minimises / restores the window.
+void fake_minimise();
+void fake_restore();
+// Another application takes / gives back the focus (no minimising).
+void fake_focus_loss();
+void fake_focus_gain();
+// The user drags the sizing border: new client size.
+void fake_resize(int width, int height);
+// The system sends WM_SYSCOMMAND to the active window (e.g. 0xF140, 0xF141, 0xF170 with lParam 2).
+void fake_syscommand(WPARAM wparam, LPARAM lparam);
+// Posts a message as PostMessage would (hwnd may be NULL for a thread message).
+void fake_post(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// ---- Failure injection ----
+// Arms the nth call from now of `call` to fail (one-shot). Names: "RegisterClassA",
+// "UnregisterClassA", "ChangeDisplaySettingsA" (result = the DISP_CHANGE_* code returned),
+// "CreateWindowExA", "GetDC", "ReleaseDC", "ChoosePixelFormat", "SetPixelFormat",
+// "DestroyWindow", "wglCreateContext", "wglMakeCurrent" (making a context current),
+// "wglMakeCurrent(NULL)" (releasing), "wglDeleteContext", "wglGetProcAddress" (any name) or
+// "wglGetProcAddress <name>" (that name only). An unknown name is a test failure.
+void fake_fail_nth(const std::string& call, int nth, long result = 0);
+// Same as fake_fail_nth(call, 1, result).
+void fake_fail_next(const std::string& call, long result = 0);
+
+// ---- Display model ----
+struct FakeMode {
+    int width;
+    int height;
+    int bits;
+};
+// Modes the display offers (default: only 640x480x16); the first one is the desktop mode.
+void fake_set_display_modes(std::initializer_list<FakeMode> modes);
+// The mode shown now: the desktop mode unless a full-screen window realised a changed one.
+FakeMode fake_current_mode();
+// True from a successful ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) to the (NULL, 0) restore.
+bool fake_mode_changed();
+// ShowCursor's display counter (0 at start; the cursor shows while >= 0).
+int fake_cursor_count();
+// True when the last screen-saver or monitor-power request reached DefWindowProcA (allowed).
+bool fake_screen_saver_allowed();
+
+// ---- Windows and contexts ----
+struct FakeWindow {
+    bool exists;
+    DWORD style;
+    DWORD ex_style;
+    int x, y;                        // outer top-left corner
+    int client_width, client_height;
+    bool visible, minimised, realised;  // realised: SetPixelFormat made the native window
+    int pixel_format;                // 0 until SetPixelFormat
+    std::string title;
+};
+// The most recently created window that still exists, or NULL.
+HWND fake_window();
+FakeWindow fake_window_info(HWND window);
+int fake_window_count();
+HWND fake_active_window();
+HWND fake_focus_window();
+bool fake_class_registered(const char* class_name);
+// The current GL context (NULL when none) and how many exist.
+HGLRC fake_current_context();
+int fake_context_count();
+
+// ---- Call and message log ----
+// Platform calls are logged as "<Function> <args> -> <result>", e.g. "RegisterClassA OpenGL -> 1",
+// "MessageBoxA <text> | <caption> | 0x30 -> 1", "wglMakeCurrent NULL NULL -> 1".
+// Messages reaching a window procedure as "<WM_NAME> w=0x.. l=0x.. -> <result> depth <n>",
+// e.g. "WM_SIZE w=0x0 l=0x1e00280 -> 0 depth 1"; depth 1 is the outermost delivery.
+struct FakeLogEntry {
+    std::string text;
+    bool is_message;  // otherwise a platform call
+    UINT message;     // messages only
+    WPARAM wparam;
+    LPARAM lparam;
+    LRESULT result;
+    int depth;
+};
+const std::vector<FakeLogEntry>& fake_log();
+std::vector<std::string> fake_log_lines();
+// The whole log, one entry per line (for failure messages).
+std::string fake_log_dump();
+// True if entries starting with each prefix appear in this order (others may lie between).
+bool fake_log_has_in_order(std::initializer_list<std::string> prefixes);
+// Number of entries that start with the prefix.
+int fake_log_count(const std::string& prefix);
+void fake_log_clear();
+// "WM_SIZE" for 0x0005, "WM_0x1234" for names the fake does not know.
+std::string fake_message_name(UINT message);
+
+// ---- Frame and idle hooks ----
+// Called at the end of every SwapBuffers with the frame number (1 for the first swap).
+void fake_on_frame(std::function<void(int frame)> hook);
+// Called by every PeekMessageA that finds the queue empty, with a running count (from 1).
+void fake_on_idle(std::function<void(int empty_peeks)> hook);
+int fake_frame_count();
+// Safety cap: after this many swaps, or 1000 times as many empty peeks, the fake records a test
+// failure and injects a close-button press so the loop ends (default 10000).
+void fake_set_frame_cap(int frames);
