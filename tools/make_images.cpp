@@ -1,0 +1,261 @@
+// tools/make_images.cpp - draws the program's four scene images and writes them as 256 x 256
+// uncompressed 24-bit BMP files into the directory named on the command line.
+// Integer arithmetic and a hash of our own only: the output is the same byte for byte everywhere.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+static const int size = 256;  // width and height; every pattern below has a period dividing it
+
+struct Rgb {
+    int r, g, b;
+};
+
+static unsigned char picture[size][size][3];  // [row from the top][column][R, G, B]
+
+// A well-mixed 32-bit hash of a lattice point and a seed.
+static uint32_t hash_point(uint32_t x, uint32_t y, uint32_t seed)
+{
+    uint32_t h = seed * 0x9E3779B9u ^ x * 0x85EBCA6Bu ^ y * 0xC2B2AE35u;
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
+    return h;
+}
+
+// 0..255 at each lattice point of a grid with cells of cell pixels, wrapping at the image size.
+static int lattice_value(int x, int y, int cell, uint32_t seed)
+{
+    int period = size / cell;
+    return static_cast<int>(hash_point(static_cast<uint32_t>(x % period), static_cast<uint32_t>(y % period), seed) & 255u);
+}
+
+// Smoothly interpolated lattice values: 0..255, seamless across the image's edges.
+static int value_noise(int x, int y, int cell, uint32_t seed)
+{
+    int cx = x / cell, cy = y / cell;
+    int fx = (x % cell) * 256 / cell, fy = (y % cell) * 256 / cell;
+    int sx = fx * fx * (768 - 2 * fx) / 65536;  // smoothstep, 0..256
+    int sy = fy * fy * (768 - 2 * fy) / 65536;
+    int v00 = lattice_value(cx, cy, cell, seed), v10 = lattice_value(cx + 1, cy, cell, seed);
+    int v01 = lattice_value(cx, cy + 1, cell, seed), v11 = lattice_value(cx + 1, cy + 1, cell, seed);
+    int top = v00 + (v10 - v00) * sx / 256;
+    int bottom = v01 + (v11 - v01) * sx / 256;
+    return top + (bottom - top) * sy / 256;
+}
+
+// Four octaves, coarse to fine: 0..255, mostly near 128.
+static int fractal_noise(int x, int y, uint32_t seed)
+{
+    return (value_noise(x, y, 64, seed) * 8 + value_noise(x, y, 32, seed + 1) * 4 +
+            value_noise(x, y, 16, seed + 2) * 2 + value_noise(x, y, 8, seed + 3)) / 15;
+}
+
+// Per-pixel grain: -range..range.
+static int speckle(int x, int y, uint32_t seed, int range)
+{
+    return static_cast<int>(hash_point(static_cast<uint32_t>(x), static_cast<uint32_t>(y), seed) % static_cast<uint32_t>(2 * range + 1)) - range;
+}
+
+static int clamp_byte(int v)
+{
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+
+static void put(int x, int y, Rgb c)
+{
+    picture[y][x][0] = static_cast<unsigned char>(clamp_byte(c.r));
+    picture[y][x][1] = static_cast<unsigned char>(clamp_byte(c.g));
+    picture[y][x][2] = static_cast<unsigned char>(clamp_byte(c.b));
+}
+
+static Rgb shade(Rgb c, int delta)
+{
+    return {c.r + delta, c.g + delta, c.b + delta};
+}
+
+// Scales a colour by level / 256.
+static Rgb scale(Rgb c, int level)
+{
+    return {c.r * level / 256, c.g * level / 256, c.b * level / 256};
+}
+
+// Light on the upper left edge of a block, shadow on the lower right, within bevel pixels of
+// its border; lx, ly are the position inside a w x h block.
+static int bevel_light(int lx, int ly, int w, int h, int bevel)
+{
+    int light = 0;
+    if (lx < bevel || ly < bevel)
+        light += 16;
+    if (lx >= w - bevel || ly >= h - bevel)
+        light -= 24;
+    return light;
+}
+
+// wall: red-brown bricks in running bond, 64 x 32 with light mortar joints.
+static void draw_wall()
+{
+    const Rgb mortar = {168, 160, 148};
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            int row = y / 32;
+            int sx = (x + (row % 2) * 32) % size;
+            int lx = sx % 64, ly = y % 32;
+            int grain = fractal_noise(x, y, 11) - 128;
+            if (lx < 3 || ly < 3) {
+                put(x, y, shade(mortar, grain / 3 + speckle(x, y, 12, 10)));
+                continue;
+            }
+            uint32_t brick = hash_point(static_cast<uint32_t>(sx / 64), static_cast<uint32_t>(row), 13);
+            Rgb base = {132 + static_cast<int>(brick % 40), 62 + static_cast<int>(brick / 40 % 22),
+                        44 + static_cast<int>(brick / 880 % 14)};
+            int light = bevel_light(lx - 3, ly - 3, 61, 29, 3) + grain / 2 + speckle(x, y, 14, 9);
+            put(x, y, shade(base, light));
+        }
+    }
+}
+
+// wand: grey paving flags on a 64-pixel grid, each cell one slab or two halves, dark joints.
+static void draw_wand()
+{
+    const Rgb joint = {58, 56, 54};
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            int cx = x / 64, cy = y / 64;
+            int lx = x % 64, ly = y % 64;
+            uint32_t cell = hash_point(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy), 21);
+            int w = 64, h = 64, piece = 0;
+            if (cell % 3 == 1) {  // split across: two 64 x 32 slabs
+                h = 32;
+                piece = ly / 32;
+                ly %= 32;
+            } else if (cell % 3 == 2) {  // split down: two 32 x 64 slabs
+                w = 32;
+                piece = lx / 32;
+                lx %= 32;
+            }
+            int grain = fractal_noise(x, y, 22) - 128;
+            if (lx < 2 || ly < 2) {
+                put(x, y, shade(joint, grain / 6 + speckle(x, y, 23, 6)));
+                continue;
+            }
+            uint32_t slab = hash_point(cell, static_cast<uint32_t>(piece), 24);
+            int tone = static_cast<int>(slab % 36) - 18;
+            Rgb base = {126 + tone, 123 + tone, 116 + tone + static_cast<int>(slab / 36 % 8)};
+            int light = bevel_light(lx - 2, ly - 2, w - 2, h - 2, 2) + grain / 3 + speckle(x, y, 25, 14);
+            put(x, y, shade(base, light));
+        }
+    }
+}
+
+// boden: terracotta and cream floor tiles in a checkerboard, 32 x 32 with thin grout.
+static void draw_boden()
+{
+    const Rgb terracotta = {170, 88, 56};
+    const Rgb cream = {214, 190, 150};
+    const Rgb grout = {96, 88, 80};
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            int cx = x / 32, cy = y / 32;
+            int lx = x % 32, ly = y % 32;
+            int grain = fractal_noise(x, y, 31) - 128;
+            if (lx < 2 || ly < 2) {
+                put(x, y, shade(grout, grain / 6 + speckle(x, y, 32, 5)));
+                continue;
+            }
+            int tone = static_cast<int>(hash_point(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy), 33) % 20) - 10;
+            Rgb base = (cx + cy) % 2 == 0 ? terracotta : cream;
+            int light = bevel_light(lx - 2, ly - 2, 30, 30, 2) / 2 + tone + grain / 4 + speckle(x, y, 34, 6);
+            put(x, y, shade(base, light));
+        }
+    }
+}
+
+// light3: a pool of warm light, white-gold at the centre, orange further out, dark at the edges.
+static void draw_light3()
+{
+    const Rgb core = {255, 244, 214};
+    const Rgb glow = {236, 150, 60};
+    const int radius2 = 255 * 255;  // in half pixels: the pool reaches the middle of each edge
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            int dx = 2 * x - 255, dy = 2 * y - 255;  // from the centre, in half pixels
+            int d2 = dx * dx + dy * dy;
+            int t = d2 >= radius2 ? 256 : d2 * 256 / radius2;  // 0 at the centre .. 256 at the rim
+            int s = 256 - t;
+            int level = s * s * (768 - 2 * s) / 65536;  // smoothstep: a broad pool, a soft rim
+            int fade = s * s / 256;                     // the hot core stays small
+            Rgb mixed = {glow.r + (core.r - glow.r) * fade / 256, glow.g + (core.g - glow.g) * fade / 256,
+                         glow.b + (core.b - glow.b) * fade / 256};
+            Rgb c = scale(mixed, level);
+            put(x, y, {c.r + 4, c.g + 3, c.b + 2});  // a faint floor so the far edge is not pure black
+        }
+    }
+}
+
+static void put_u16(FILE* file, unsigned v)
+{
+    fputc(static_cast<int>(v & 255u), file);
+    fputc(static_cast<int>(v >> 8 & 255u), file);
+}
+
+static void put_u32(FILE* file, uint32_t v)
+{
+    put_u16(file, v & 0xFFFFu);
+    put_u16(file, v >> 16);
+}
+
+// Writes the picture as a bottom-up BMP: 14-byte file header, 40-byte info header, B, G, R rows.
+static bool write_bmp(const std::string& path)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        fprintf(stderr, "make_images: cannot write %s\n", path.c_str());
+        return false;
+    }
+    const uint32_t data_size = size * size * 3;  // rows of 768 bytes need no fill
+    fputc('B', file);
+    fputc('M', file);
+    put_u32(file, 54 + data_size);
+    put_u32(file, 0);   // reserved
+    put_u32(file, 54);  // pixel data offset
+    put_u32(file, 40);  // info header size
+    put_u32(file, size);
+    put_u32(file, size);
+    put_u16(file, 1);   // planes
+    put_u16(file, 24);  // bits per pixel
+    put_u32(file, 0);   // no compression
+    put_u32(file, data_size);
+    put_u32(file, 2835);  // 72 dpi, both ways
+    put_u32(file, 2835);
+    put_u32(file, 0);  // colours used
+    put_u32(file, 0);  // important colours
+    for (int y = size - 1; y >= 0; --y)
+        for (int x = 0; x < size; ++x)
+            for (int channel = 2; channel >= 0; --channel)
+                fputc(picture[y][x][channel], file);
+    bool written = !ferror(file);
+    return fclose(file) == 0 && written;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: make_images <output directory>\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    draw_wall();
+    if (!write_bmp(dir + "/wall.bmp"))
+        return 1;
+    draw_boden();
+    if (!write_bmp(dir + "/boden.bmp"))
+        return 1;
+    draw_wand();
+    if (!write_bmp(dir + "/wand.bmp"))
+        return 1;
+    draw_light3();
+    return write_bmp(dir + "/light3.bmp") ? 0 : 1;
+}
