@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -86,3 +87,44 @@ std::string bmp_capture_stdout(Body body)
     fflush(stdout);
     return testing::internal::GetCapturedStdout();
 }
+
+// Pixel data of a fixture image: width * height * 3 bytes (no row fill), byte i = seed + 7 * i.
+inline Bytes bmp_pixel_data(uint32_t width, uint32_t height, unsigned seed)
+{
+    Bytes data(size_t(width) * height * 3);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<unsigned char>(seed + 7 * i);
+    return data;
+}
+
+// A complete fixture file of that image.
+inline Bytes bmp_image_file(uint32_t width, uint32_t height, unsigned seed)
+{
+    return bmp_concat(bmp_header(width, height), bmp_pixel_data(width, height, seed));
+}
+
+// What the reader makes of that image: each B, G, R turned into R, G, B.
+inline Bytes bmp_rgb_block(uint32_t width, uint32_t height, unsigned seed)
+{
+    Bytes data = bmp_pixel_data(width, height, seed);
+    for (size_t i = 0; i + 2 < data.size(); i += 3)
+        std::swap(data[i], data[i + 2]);
+    return data;
+}
+
+// Changes the working directory for the life of the object.
+struct BmpWorkingDirectory {
+    std::string previous;
+    explicit BmpWorkingDirectory(const std::string& dir)
+    {
+        char buffer[4096];
+        previous = getcwd(buffer, sizeof buffer) ? buffer : ".";
+        if (chdir(dir.c_str()) != 0)
+            ADD_FAILURE() << "chdir " << dir;
+    }
+    ~BmpWorkingDirectory()
+    {
+        if (chdir(previous.c_str()) != 0)
+            ADD_FAILURE() << "chdir back to " << previous;
+    }
+};
