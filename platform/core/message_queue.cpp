@@ -1,0 +1,183 @@
+// platform/core/message_queue.cpp - the thread's message queue: sent messages (delivered while the
+// backend pumps), then posted ones, then the quit flag, then keyboard input. Fixed-size rings, so
+// taking a message never allocates.
+#include <chrono>
+
+#include "platform/core/core.h"
+
+namespace {
+
+struct MessageRing {
+    static const int capacity = 256;
+    MSG items[capacity];
+    int head;
+    int count;
+};
+
+MessageRing posted_ring;
+MessageRing input_ring;
+bool quit_pending = false;  // set by PostQuitMessage, taken as WM_QUIT once nothing is posted
+int quit_code = 0;
+bool key_is_down[256];      // by virtual key, as the input queue last saw it
+
+DWORD tick_now()
+{
+    using namespace std::chrono;
+    return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool push(MessageRing& ring, HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (ring.count == MessageRing::capacity) return false;
+    MSG& slot = ring.items[(ring.head + ring.count) % MessageRing::capacity];
+    slot = MSG{window, message, wparam, lparam, tick_now(), {0, 0}};
+    ++ring.count;
+    return true;
+}
+
+void remove_at(MessageRing& ring, int index)
+{
+    if (index == 0) {
+        ring.head = (ring.head + 1) % MessageRing::capacity;
+        --ring.count;
+        return;
+    }
+    for (int i = index; i + 1 < ring.count; ++i) {
+        ring.items[(ring.head + i) % MessageRing::capacity] = ring.items[(ring.head + i + 1) % MessageRing::capacity];
+    }
+    --ring.count;
+}
+
+bool matches(const MSG& msg, HWND window, UINT filter_min, UINT filter_max)
+{
+    if (window != nullptr && msg.hwnd != window) return false;
+    if (filter_min == 0 && filter_max == 0) return true;
+    return msg.message >= filter_min && msg.message <= filter_max;
+}
+
+// Copies the first matching message into *msg (and removes it with PM_REMOVE).
+bool take(MessageRing& ring, MSG* msg, HWND window, UINT filter_min, UINT filter_max, UINT remove)
+{
+    for (int i = 0; i < ring.count; ++i) {
+        const MSG& item = ring.items[(ring.head + i) % MessageRing::capacity];
+        if (!matches(item, window, filter_min, filter_max)) continue;
+        *msg = item;
+        if (remove & PM_REMOVE) remove_at(ring, i);
+        return true;
+    }
+    return false;
+}
+
+void drop_for(MessageRing& ring, HWND window)
+{
+    for (int i = ring.count - 1; i >= 0; --i) {
+        if (ring.items[(ring.head + i) % MessageRing::capacity].hwnd == window) remove_at(ring, i);
+    }
+}
+
+// The character TranslateMessage derives from a key-down, 0 for keys without one (US layout).
+WPARAM character_of(WPARAM vk)
+{
+    static const char shifted_digits[] = ")!@#$%^&*(";
+    bool shift = key_is_down[VK_SHIFT];
+    if (vk >= 'A' && vk <= 'Z') {
+        if (key_is_down[VK_CONTROL]) return vk - 'A' + 1;
+        return shift ? vk : vk + ('a' - 'A');
+    }
+    if (vk >= '0' && vk <= '9') return shift ? static_cast<WPARAM>(shifted_digits[vk - '0']) : vk;
+    switch (vk) {
+    case VK_SPACE: return ' ';
+    case VK_RETURN: return '\r';
+    case VK_ESCAPE: return 0x1B;
+    case VK_BACK: return 0x08;
+    case VK_TAB: return 0x09;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+bool post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    return push(posted_ring, window, message, wparam, lparam);
+}
+
+void queue_key_input(int vk, int scan_code, bool extended, bool down, bool repeat)
+{
+    if (vk <= 0 || vk > 255) return;
+    bool alt_held = key_is_down[VK_MENU];
+    bool was_down = key_is_down[vk];
+    key_is_down[vk] = down;
+    HWND target = focus_window != nullptr ? focus_window : active_window;
+    if (target == nullptr) return;
+    // Alt combinations, Alt and F10 are system keys; so is every key while nothing has the focus.
+    bool system = focus_window == nullptr || alt_held || vk == VK_MENU || vk == VK_F10;
+    UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    LPARAM lparam = 1 | (static_cast<LPARAM>(scan_code & 0xFF) << 16);
+    if (extended) lparam |= LPARAM(1) << 24;
+    if (system && (alt_held || (vk == VK_MENU && down))) lparam |= LPARAM(1) << 29;
+    if (!down || repeat || was_down) lparam |= LPARAM(1) << 30;
+    if (!down) lparam |= LPARAM(1) << 31;
+    push(input_ring, target, message, static_cast<WPARAM>(vk), static_cast<LPARAM>(static_cast<uint32_t>(lparam)));
+}
+
+void drop_messages_for(HWND window)
+{
+    drop_for(posted_ring, window);
+    drop_for(input_ring, window);
+}
+
+void reset_queue()
+{
+    posted_ring.count = 0;
+    input_ring.count = 0;
+    quit_pending = false;
+    quit_code = 0;
+    for (bool& down : key_is_down) down = false;
+}
+
+BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filter_min, UINT filter_max, UINT remove)
+{
+    if (msg == nullptr) {
+        set_last_error(87);  // ERROR_INVALID_PARAMETER
+        return FALSE;
+    }
+    pump_platform_events();
+    if (take(posted_ring, msg, window, filter_min, filter_max, remove)) return TRUE;
+    if (quit_pending) {
+        // Filters never hold back WM_QUIT.
+        *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(quit_code), 0, tick_now(), {0, 0}};
+        if (remove & PM_REMOVE) quit_pending = false;
+        return TRUE;
+    }
+    if (take(input_ring, msg, window, filter_min, filter_max, remove)) return TRUE;
+    note_empty_queue();
+    return FALSE;
+}
+
+void WINAPI PostQuitMessage(int exit_code)
+{
+    quit_pending = true;
+    quit_code = exit_code;
+}
+
+BOOL WINAPI TranslateMessage(const MSG* msg)
+{
+    if (msg == nullptr) return FALSE;
+    if (msg->message == WM_KEYDOWN) {
+        WPARAM character = character_of(msg->wParam);
+        if (character != 0) post_message(msg->hwnd, WM_CHAR, character, msg->lParam);
+    }
+    return msg->message >= WM_KEYDOWN && msg->message <= WM_SYSKEYUP ? TRUE : FALSE;
+}
+
+LRESULT WINAPI DispatchMessageA(const MSG* msg)
+{
+    if (msg == nullptr) return 0;
+    WindowRecord* record = find_window(msg->hwnd);
+    if (record == nullptr) {
+        if (msg->hwnd != nullptr) set_last_error(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    return send_message(record, msg->message, msg->wParam, msg->lParam);
+}

@@ -1,0 +1,247 @@
+// platform/fake/fake_control.cpp - the fake's scripting state: box answers, injected device events,
+// armed failures, the display model, frame and idle hooks, reset.
+#include <deque>
+
+#include <gtest/gtest.h>
+
+#include "platform/fake/fake_internal.h"
+
+namespace {
+
+struct ArmedFailure {
+    std::string call;
+    int remaining;
+    long result;
+};
+
+const char* const failing_calls[] = {
+    "RegisterClassA", "UnregisterClassA", "ChangeDisplaySettingsA", "CreateWindowExA", "GetDC", "ReleaseDC",
+    "ChoosePixelFormat", "SetPixelFormat", "DestroyWindow", "wglCreateContext", "wglMakeCurrent",
+    "wglMakeCurrent(NULL)", "wglDeleteContext", "wglGetProcAddress",
+};
+
+std::deque<int> box_script;
+std::vector<FakeBox> boxes_shown;
+bool unscripted_allowed = false;
+int unscripted_answer = IDOK;
+std::deque<device_event> pending_events;
+std::vector<ArmedFailure> armed;
+std::vector<display_mode> offered_modes = {{640, 480, 16, 60}};
+std::function<void(int)> frame_hook;
+std::function<void(int)> idle_hook;
+int frames = 0;
+long empty_peeks = 0;
+int frame_cap = 10000;
+bool cap_reported = false;
+
+bool known_call(const std::string& call)
+{
+    if (call.compare(0, 18, "wglGetProcAddress ") == 0) return true;
+    for (const char* name : failing_calls) {
+        if (call == name) return true;
+    }
+    return false;
+}
+
+void queue_event(device_event event)
+{
+    pending_events.push_back(event);
+}
+
+device_event window_event(device_event_kind kind)
+{
+    return device_event{kind, 0, 0, false, false, false, 0, 0};
+}
+
+// A test whose loop never ends is a failure, not a hang: close the window for it.
+void check_cap()
+{
+    if (cap_reported || (frames < frame_cap && empty_peeks < 1000L * frame_cap)) return;
+    cap_reported = true;
+    ADD_FAILURE() << "fake platform: the message loop did not end after " << frames << " frames";
+    fake_key(VK_ESCAPE, true);
+    fake_close_button();
+}
+
+}  // namespace
+
+int fake_next_box_answer(const char* text, const char* caption, UINT style)
+{
+    int answer = IDOK;
+    if (!box_script.empty()) {
+        answer = box_script.front();
+        box_script.pop_front();
+    } else if (unscripted_allowed) {
+        answer = unscripted_answer;
+    } else {
+        ADD_FAILURE() << "fake platform: unscripted message box \"" << text << "\" / \"" << caption << "\"";
+    }
+    boxes_shown.push_back(FakeBox{text, caption, style, answer});
+    return answer;
+}
+
+void fake_answer_boxes(std::initializer_list<int> answers)
+{
+    for (int answer : answers) box_script.push_back(answer);
+}
+
+void fake_allow_unscripted_boxes(int answer)
+{
+    unscripted_allowed = true;
+    unscripted_answer = answer;
+}
+
+const std::vector<FakeBox>& fake_boxes()
+{
+    return boxes_shown;
+}
+
+int fake_unused_box_answers()
+{
+    return static_cast<int>(box_script.size());
+}
+
+void fake_key(int vk, bool down, bool repeat)
+{
+    device_event event = window_event(device_event_kind::key);
+    event.a = vk;
+    event.b = vk == VK_ESCAPE ? 1 : 0;  // a scan code where the program could look
+    event.down = down;
+    event.repeat = repeat;
+    queue_event(event);
+}
+
+void fake_close_button() { queue_event(window_event(device_event_kind::close_button)); }
+void fake_minimise() { queue_event(window_event(device_event_kind::minimise)); }
+void fake_restore() { queue_event(window_event(device_event_kind::restore)); }
+void fake_focus_loss() { queue_event(window_event(device_event_kind::focus_lost)); }
+void fake_focus_gain() { queue_event(window_event(device_event_kind::focus_gained)); }
+
+void fake_resize(int width, int height)
+{
+    device_event event = window_event(device_event_kind::resize);
+    event.a = width;
+    event.b = height;
+    queue_event(event);
+}
+
+void fake_syscommand(WPARAM wparam, LPARAM lparam)
+{
+    device_event event = window_event(device_event_kind::syscommand);
+    event.wparam = wparam;
+    event.lparam = lparam;
+    queue_event(event);
+}
+
+void fake_post(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    post_message(window, message, wparam, lparam);
+}
+
+void pump_platform_events()
+{
+    while (!pending_events.empty()) {
+        device_event event = pending_events.front();
+        pending_events.pop_front();
+        HWND target = active_window != nullptr ? active_window : fake_window();
+        apply_device_event(event, target);
+    }
+}
+
+void note_empty_queue()
+{
+    ++empty_peeks;
+    if (idle_hook) idle_hook(static_cast<int>(empty_peeks));
+    check_cap();
+}
+
+void fake_count_frame()
+{
+    ++frames;
+    if (frame_hook) frame_hook(frames);
+    check_cap();
+}
+
+void fake_fail_nth(const std::string& call, int nth, long result)
+{
+    if (!known_call(call)) {
+        ADD_FAILURE() << "fake platform: no failure injection for \"" << call << "\"";
+        return;
+    }
+    armed.push_back(ArmedFailure{call, nth < 1 ? 1 : nth, result});
+}
+
+void fake_fail_next(const std::string& call, long result)
+{
+    fake_fail_nth(call, 1, result);
+}
+
+bool fake_failing(const std::string& call, long* result)
+{
+    bool due = false;
+    for (size_t i = 0; i < armed.size(); ++i) {
+        if (armed[i].call != call || --armed[i].remaining > 0) continue;
+        if (due) {
+            armed[i].remaining = 1;  // two failures due at once: the second takes the next call
+            continue;
+        }
+        due = true;
+        if (result != nullptr) *result = armed[i].result;
+        armed.erase(armed.begin() + static_cast<long>(i));
+        --i;
+    }
+    return due;
+}
+
+void fake_set_display_modes(std::initializer_list<FakeMode> modes)
+{
+    offered_modes.clear();
+    for (const FakeMode& mode : modes) offered_modes.push_back({mode.width, mode.height, mode.bits, 60});
+}
+
+display_mode fake_desktop_mode()
+{
+    return offered_modes.empty() ? display_mode{640, 480, 16, 60} : offered_modes.front();
+}
+
+int fake_offered_modes(const display_mode** modes)
+{
+    *modes = offered_modes.data();
+    return static_cast<int>(offered_modes.size());
+}
+
+FakeMode fake_current_mode()
+{
+    display_mode shown = fake_mode_applied ? changed_mode : fake_desktop_mode();
+    return FakeMode{shown.width, shown.height, shown.bits};
+}
+
+bool fake_mode_changed() { return display_mode_changed; }
+int fake_cursor_count() { return cursor_count(); }
+bool fake_screen_saver_allowed() { return screen_saver_request_granted; }
+void fake_on_frame(std::function<void(int)> hook) { frame_hook = std::move(hook); }
+void fake_on_idle(std::function<void(int)> hook) { idle_hook = std::move(hook); }
+int fake_frame_count() { return frames; }
+void fake_set_frame_cap(int cap) { frame_cap = cap; }
+
+void fake_reset()
+{
+    fake_reset_contexts();
+    reset_windows();
+    reset_classes();
+    reset_queue();
+    reset_display_model();
+    box_script.clear();
+    boxes_shown.clear();
+    unscripted_allowed = false;
+    pending_events.clear();
+    armed.clear();
+    offered_modes = {{640, 480, 16, 60}};
+    frame_hook = nullptr;
+    idle_hook = nullptr;
+    frames = 0;
+    empty_peeks = 0;
+    frame_cap = 10000;
+    cap_reported = false;
+    fake_log_clear();
+}
