@@ -86,12 +86,13 @@ RecMat4 rec_scaling(float x, float y, float z)
     return r;
 }
 
-// As Mesa builds it: the axis normalised, sine and cosine in float; a zero axis changes nothing.
+// As Mesa builds it: the axis normalised, sine and cosine in float; a near-zero axis changes
+// nothing.
 RecMat4 rec_rotation(float angle_degrees, float x, float y, float z)
 {
     RecMat4 r = rec_identity();
     float len = std::sqrt(x * x + y * y + z * z);
-    if (len == 0)
+    if (len <= 1.0e-4f)
         return r;
     x /= len;
     y /= len;
