@@ -25,11 +25,17 @@ static uint32_t hash_point(uint32_t x, uint32_t y, uint32_t seed)
     return h;
 }
 
+// The same hash for pixel or cell coordinates, which are never negative here.
+static uint32_t hash_at(int x, int y, uint32_t seed)
+{
+    return hash_point(static_cast<uint32_t>(x), static_cast<uint32_t>(y), seed);
+}
+
 // 0..255 at each lattice point of a grid with cells of cell pixels, wrapping at the image size.
 static int lattice_value(int x, int y, int cell, uint32_t seed)
 {
     int period = size / cell;
-    return static_cast<int>(hash_point(static_cast<uint32_t>(x % period), static_cast<uint32_t>(y % period), seed) & 255u);
+    return static_cast<int>(hash_at(x % period, y % period, seed) & 255u);
 }
 
 // Smoothly interpolated lattice values: 0..255, seamless across the image's edges.
@@ -56,14 +62,16 @@ static int fractal_noise(int x, int y, uint32_t seed)
 // Per-pixel grain: -range..range.
 static int speckle(int x, int y, uint32_t seed, int range)
 {
-    return static_cast<int>(hash_point(static_cast<uint32_t>(x), static_cast<uint32_t>(y), seed) % static_cast<uint32_t>(2 * range + 1)) - range;
+    return static_cast<int>(hash_at(x, y, seed) % static_cast<uint32_t>(2 * range + 1)) - range;
 }
 
+// Keeps a channel value within 0..255.
 static int clamp_byte(int v)
 {
     return v < 0 ? 0 : v > 255 ? 255 : v;
 }
 
+// Stores a colour at a pixel, each channel clamped.
 static void put(int x, int y, Rgb c)
 {
     picture[y][x][0] = static_cast<unsigned char>(clamp_byte(c.r));
@@ -71,6 +79,7 @@ static void put(int x, int y, Rgb c)
     picture[y][x][2] = static_cast<unsigned char>(clamp_byte(c.b));
 }
 
+// Lightens (or, negative, darkens) all three channels alike.
 static Rgb shade(Rgb c, int delta)
 {
     return {c.r + delta, c.g + delta, c.b + delta};
@@ -108,7 +117,7 @@ static void draw_wall()
                 put(x, y, shade(mortar, grain / 3 + speckle(x, y, 12, 10)));
                 continue;
             }
-            uint32_t brick = hash_point(static_cast<uint32_t>(sx / 64), static_cast<uint32_t>(row), 13);
+            uint32_t brick = hash_at(sx / 64, row, 13);
             Rgb base = {132 + static_cast<int>(brick % 40), 62 + static_cast<int>(brick / 40 % 22),
                         44 + static_cast<int>(brick / 880 % 14)};
             int light = bevel_light(lx - 3, ly - 3, 61, 29, 3) + grain / 2 + speckle(x, y, 14, 9);
@@ -125,7 +134,7 @@ static void draw_wand()
         for (int x = 0; x < size; ++x) {
             int cx = x / 64, cy = y / 64;
             int lx = x % 64, ly = y % 64;
-            uint32_t cell = hash_point(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy), 21);
+            uint32_t cell = hash_at(cx, cy, 21);
             int w = 64, h = 64, piece = 0;
             if (cell % 3 == 1) {  // split across: two 64 x 32 slabs
                 h = 32;
@@ -165,7 +174,7 @@ static void draw_boden()
                 put(x, y, shade(grout, grain / 6 + speckle(x, y, 32, 5)));
                 continue;
             }
-            int tone = static_cast<int>(hash_point(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy), 33) % 20) - 10;
+            int tone = static_cast<int>(hash_at(cx, cy, 33) % 20) - 10;
             Rgb base = (cx + cy) % 2 == 0 ? terracotta : cream;
             int light = bevel_light(lx - 2, ly - 2, 30, 30, 2) / 2 + tone + grain / 4 + speckle(x, y, 34, 6);
             put(x, y, shade(base, light));
@@ -195,6 +204,7 @@ static void draw_light3()
     }
 }
 
+// Little-endian fields of the BMP header.
 static void put_u16(FILE* file, unsigned v)
 {
     fputc(static_cast<int>(v & 255u), file);
@@ -240,6 +250,7 @@ static bool write_bmp(const std::string& path)
     return fclose(file) == 0 && written;
 }
 
+// make_images <dir>: writes wall.bmp, boden.bmp, wand.bmp and light3.bmp into dir.
 int main(int argc, char** argv)
 {
     if (argc != 2) {

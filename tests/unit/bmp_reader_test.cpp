@@ -52,7 +52,8 @@ TEST(load_bmp24, reports_each_file_exactly_and_reads_pixels_from_offset_54)
     const Bytes read_error = {};
     const std::string bad_read = "Error reading image data from {}.\n";
     // 3 x 2: rows of 9 bytes, each followed by 3 fill bytes (0xF0..); the block takes 18 bytes.
-    const Bytes rows_3x2 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xF0, 0xF1, 0xF2, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0xF3, 0xF4, 0xF5};
+    const Bytes rows_3x2 = {1,  2,  3,  4,  5,  6,  7,  8,  9,  0xF0, 0xF1, 0xF2,   // bottom row
+                            11, 12, 13, 14, 15, 16, 17, 18, 19, 0xF3, 0xF4, 0xF5};  // top row
     const ReaderCase cases[] = {
         {"missing file", false, {}, "File Not Found : {}\n", false, {}},
         {"planes 2", true, bmp_concat(bmp_header(2, 1, 2, 24), pixels_2x1),
@@ -72,24 +73,29 @@ TEST(load_bmp24, reports_each_file_exactly_and_reads_pixels_from_offset_54)
         {"header only", true, bmp_header(2, 1), size_lines(2, 1) + bad_read, false, {}},
         {"one pixel byte short", true, bmp_concat(bmp_header(2, 1), {1, 2, 3, 4, 5}),
          size_lines(2, 1) + bad_read, false, {}},
-        {"zero width", true, bmp_concat(bmp_header(0, 5), pixels_2x1), size_lines(0, 5) + bad_read, false, {}},
-        {"zero height", true, bmp_concat(bmp_header(5, 0), pixels_2x1), size_lines(5, 0) + bad_read, false, {}},
+        {"zero width", true, bmp_concat(bmp_header(0, 5), pixels_2x1),
+         size_lines(0, 5) + bad_read, false, {}},
+        {"zero height", true, bmp_concat(bmp_header(5, 0), pixels_2x1),
+         size_lines(5, 0) + bad_read, false, {}},
         {"negative height (top-down)", true, bmp_concat(bmp_header(2, 0xFFFFFFFFu), pixels_2x1),
          size_lines(2, 4294967295ul) + "Image in {} is too large: 2 x 4294967295 pixels\n", false, {}},
         {"one pixel above the limit", true, bmp_concat(bmp_header(1431655766u, 1), pixels_2x1),
          size_lines(1431655766ul, 1) + "Image in {} is too large: 1431655766 x 1 pixels\n", false, {}},
         // width * height * 3 wraps in 64 bits to 1399 bytes, which the file holds
-        {"size whose triple wraps 64 bits", true, bmp_concat(bmp_header(4294571377u, 2863575501u), Bytes(1400, 7)),
-         size_lines(4294571377ul, 2863575501ul) + "Image in {} is too large: 4294571377 x 2863575501 pixels\n",
+        {"size whose triple wraps 64 bits", true,
+         bmp_concat(bmp_header(4294571377u, 2863575501u), Bytes(1400, 7)),
+         size_lines(4294571377ul, 2863575501ul) +
+             "Image in {} is too large: 4294571377 x 2863575501 pixels\n",
          false, {}},
         {"2 x 1: B,G,R becomes R,G,B", true, bmp_concat(bmp_header(2, 1), pixels_2x1), size_lines(2, 1), true,
          {3, 2, 1, 6, 5, 4}},
-        {"trailing bytes are ignored", true, bmp_concat(bmp_concat(bmp_header(2, 1), pixels_2x1), {9, 9, 9, 9}),
+        {"trailing bytes are ignored", true,
+         bmp_concat(bmp_concat(bmp_header(2, 1), pixels_2x1), {9, 9, 9, 9}),
          size_lines(2, 1), true, {3, 2, 1, 6, 5, 4}},
         {"skipped fields and data offset are not consulted", true, bmp_concat(odd_header(2, 1), pixels_2x1),
          size_lines(2, 1), true, {3, 2, 1, 6, 5, 4}},
-        {"width 3: fill bytes are not skipped", true, bmp_concat(bmp_header(3, 2), rows_3x2), size_lines(3, 2), true,
-         {3, 2, 1, 6, 5, 4, 9, 8, 7, 0xF2, 0xF1, 0xF0, 13, 12, 11, 16, 15, 14}},
+        {"width 3: fill bytes are not skipped", true, bmp_concat(bmp_header(3, 2), rows_3x2),
+         size_lines(3, 2), true, {3, 2, 1, 6, 5, 4, 9, 8, 7, 0xF2, 0xF1, 0xF0, 13, 12, 11, 16, 15, 14}},
     };
     const std::string dir = bmp_temp_dir();
     int case_number = 0;
@@ -109,7 +115,8 @@ TEST(load_bmp24, reports_each_file_exactly_and_reads_pixels_from_offset_54)
             EXPECT_EQ(image.width * image.height * 3u, c.pixels.size());
             EXPECT_EQ(Bytes(image.pixels, image.pixels + c.pixels.size()), c.pixels);
             free(image.pixels);
-        } else if (output.find("Error reading") != std::string::npos || output.find("too large") != std::string::npos) {
+        } else if (output.find("Error reading") != std::string::npos ||
+                   output.find("too large") != std::string::npos) {
             EXPECT_EQ(image.pixels, nullptr) << "a refused image keeps no block";
         }
     }

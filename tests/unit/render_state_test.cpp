@@ -80,6 +80,12 @@ std::string eight_image_lines()
     return lines;
 }
 
+// Creates the render window as the program does at start; false when the creation failed.
+bool create_window(bool fullscreen_wanted)
+{
+    return create_render_window("t", 640, 480, 16, fullscreen_wanted);
+}
+
 void fresh_platform()
 {
     fake_reset();
@@ -93,7 +99,7 @@ TEST(init_render_state, a_new_context_gets_its_fixed_state_lamps_entry_points_an
 {
     fresh_platform();
     bool created = false;
-    std::string output = bmp_capture_stdout([&] { created = create_render_window("t", 640, 480, 16, false); });
+    std::string output = bmp_capture_stdout([&] { created = create_window(false); });
     ASSERT_TRUE(created) << fake_log_dump();
     EXPECT_EQ(output, eight_image_lines());
     expect_render_state(rec_state());
@@ -104,13 +110,13 @@ TEST(init_render_state, a_new_context_gets_its_fixed_state_lamps_entry_points_an
 TEST(init_render_state, an_f1_re_creation_gives_the_new_context_the_same_state)
 {
     fresh_platform();
-    std::string output = bmp_capture_stdout([] { ASSERT_TRUE(create_render_window("t", 640, 480, 16, false)); });
+    std::string output = bmp_capture_stdout([] { ASSERT_TRUE(create_window(false)); });
     const int first = rec_current_context();
     output += bmp_capture_stdout([] {
         destroy_render_window();
         glActiveTextureARB = nullptr;  // so that only a new lookup can set them again
         glMultiTexCoord2fARB = nullptr;
-        ASSERT_TRUE(create_render_window("t", 640, 480, 16, true));
+        ASSERT_TRUE(create_window(true));
     });
     ASSERT_NE(rec_current_context(), 0);
     EXPECT_NE(rec_current_context(), first);
@@ -129,7 +135,7 @@ TEST(init_render_state, a_missing_multitexture_entry_point_fails_before_any_imag
         fake_answer_boxes({IDOK});
         fake_fail_next(std::string("wglGetProcAddress ") + name);
         bool created = true;
-        std::string output = bmp_capture_stdout([&] { created = create_render_window("t", 640, 480, 16, false); });
+        std::string output = bmp_capture_stdout([&] { created = create_window(false); });
         EXPECT_FALSE(created);
         EXPECT_EQ(output, "") << "no image is opened";
         EXPECT_EQ(rec_count("glGenTextures"), 0u);

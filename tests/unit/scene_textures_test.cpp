@@ -37,15 +37,17 @@ std::string fixture_dir(const std::vector<std::string>& missing = {})
         for (const std::string& name : missing)
             skip = skip || name == image.name;
         if (!skip)
-            bmp_write_file(dir + "/data/" + image.name + ".bmp", bmp_image_file(image.width, image.height, image.seed));
+            bmp_write_file(dir + "/data/" + image.name + ".bmp",
+                           bmp_image_file(image.width, image.height, image.seed));
     }
     return dir;
 }
 
 std::string size_lines(const char* name, uint32_t width, uint32_t height)
 {
-    return std::string("Width of data/") + name + ".bmp: " + std::to_string(width) + "\nHeight of data/" + name +
-           ".bmp: " + std::to_string(height) + "\n";
+    const std::string file = std::string("data/") + name + ".bmp";
+    return "Width of " + file + ": " + std::to_string(width) + "\nHeight of " + file + ": " +
+           std::to_string(height) + "\n";
 }
 
 std::string fixture_lines()
@@ -212,7 +214,8 @@ TEST(load_scene_textures, a_bad_image_ends_the_process_with_status_1_before_any_
             missing.push_back(c.missing);
         const std::string dir = fixture_dir(missing);
         if (c.planes_2)
-            bmp_write_file(dir + "/data/" + c.planes_2 + ".bmp", bmp_concat(bmp_header(2, 2, 2, 24), Bytes(12, 1)));
+            bmp_write_file(dir + "/data/" + c.planes_2 + ".bmp",
+                           bmp_concat(bmp_header(2, 2, 2, 24), Bytes(12, 1)));
         const std::string out_path = dir + "/stdout.txt";
         EXPECT_EXIT(load_in(dir, out_path), testing::ExitedWithCode(1), "");
         EXPECT_EQ(file_text(out_path), c.output + "glGenTextures calls: 0\n");
