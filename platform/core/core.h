@@ -124,7 +124,8 @@ bool describe_pixel_format(int index, int display_bits, pixel_format_entry* entr
 // ---- Hooks the linked backend defines ----
 // Moves waiting device events into the layer; called by every PeekMessageA.
 void pump_platform_events();
-// Sees every message delivered to a window procedure (the fake logs them).
-void note_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam, LRESULT result, int depth);
+// See every message delivered to a window procedure, before and after (the fake logs them).
+int note_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam, int depth);
+void note_message_result(int note, LRESULT result);
 // Called when PeekMessageA finds nothing.
 void note_empty_queue();

@@ -74,8 +74,9 @@ LRESULT send_message(WindowRecord* record, UINT message, WPARAM wparam, LPARAM l
 {
     HWND window = record->handle;
     ++send_depth;
+    int note = note_message(window, message, wparam, lparam, send_depth);
     LRESULT result = record->procedure(window, message, wparam, lparam);
-    note_message(window, message, wparam, lparam, result, send_depth);
+    note_message_result(note, result);
     --send_depth;
     return result;
 }

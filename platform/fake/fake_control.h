@@ -104,7 +104,8 @@ int fake_context_count();
 // Platform calls are logged as "<Function> <args> -> <result>", e.g. "RegisterClassA OpenGL -> 1",
 // "MessageBoxA <text> | <caption> | 0x30 -> 1", "wglMakeCurrent NULL NULL -> 1".
 // Messages reaching a window procedure as "<WM_NAME> w=0x.. l=0x.. -> <result> depth <n>",
-// e.g. "WM_SIZE w=0x0 l=0x1e00280 -> 0 depth 1"; depth 1 is the outermost delivery.
+// e.g. "WM_SIZE w=0x0 l=0x1e00280 -> 0 depth 1"; depth 1 is the outermost delivery. Both kinds
+// are logged when they start, so what a call or message sends follows it in the log.
 struct FakeLogEntry {
     std::string text;
     bool is_message;  // otherwise a platform call

@@ -73,12 +73,21 @@ void fake_log_result(int entry, const std::string& result)
     if (entry >= 0 && entry < static_cast<int>(entries.size())) entries[entry].text += " -> " + result;
 }
 
-void note_message(HWND, UINT message, WPARAM wparam, LPARAM lparam, LRESULT result, int depth)
+// Logged on delivery, so messages sent from inside a procedure follow the one that sent them.
+int note_message(HWND, UINT message, WPARAM wparam, LPARAM lparam, int depth)
 {
-    std::string text = fake_message_name(message) + " w=" + fake_hex(wparam) +
-                       " l=" + fake_hex(static_cast<uintptr_t>(lparam)) + " -> " +
-                       std::to_string(static_cast<long long>(result)) + " depth " + std::to_string(depth);
-    entries.push_back(FakeLogEntry{text, true, message, wparam, lparam, result, depth});
+    std::string text =
+        fake_message_name(message) + " w=" + fake_hex(wparam) + " l=" + fake_hex(static_cast<uintptr_t>(lparam));
+    entries.push_back(FakeLogEntry{text, true, message, wparam, lparam, 0, depth});
+    return static_cast<int>(entries.size()) - 1;
+}
+
+void note_message_result(int note, LRESULT result)
+{
+    if (note < 0 || note >= static_cast<int>(entries.size())) return;
+    FakeLogEntry& entry = entries[note];
+    entry.result = result;
+    entry.text += " -> " + std::to_string(static_cast<long long>(result)) + " depth " + std::to_string(entry.depth);
 }
 
 const std::vector<FakeLogEntry>& fake_log()

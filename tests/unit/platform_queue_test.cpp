@@ -1,0 +1,172 @@
+// Message queue rules of the platform layer (shared core, driven through the fake).
+#include <gtest/gtest.h>
+
+#include "platform/fake/fake_control.h"
+
+namespace {
+
+LRESULT CALLBACK closing_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_CLOSE) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// A registered class and a shown popup that has the focus, as the program has once running.
+HWND shown_window()
+{
+    fake_reset();
+    WNDCLASSA window_class{};
+    window_class.lpfnWndProc = closing_proc;
+    window_class.lpszClassName = "queue";
+    EXPECT_NE(RegisterClassA(&window_class), 0);
+    HWND window = CreateWindowExA(0, "queue", "t", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    ShowWindow(window, SW_SHOW);
+    fake_log_clear();
+    return window;
+}
+
+MSG sentinel()
+{
+    return MSG{nullptr, 0xBEEF, 0x1234, 0x5678, 0, {0, 0}};
+}
+
+}  // namespace
+
+TEST(message_queue, one_message_per_call_sent_then_posted_then_quit_then_input)
+{
+    HWND window = shown_window();
+    fake_key('A', true);
+    PostQuitMessage(7);
+    fake_post(window, WM_USER, 1, 0);  // posted after the quit request, still taken first
+    fake_resize(800, 600);             // sent while PeekMessageA runs
+    MSG msg = sentinel();
+
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER));
+    EXPECT_TRUE(fake_log_has_in_order({"WM_WINDOWPOSCHANGED", "WM_SIZE w=0x0 l=0x2580320"})) << fake_log_dump();
+
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 7u);
+    EXPECT_EQ(msg.hwnd, nullptr);
+
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>('A'));
+    EXPECT_EQ(msg.hwnd, window);
+
+    // Empty: the record keeps what the last taken message left in it.
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>('A'));
+}
+
+TEST(message_queue, empty_queue_leaves_the_record_untouched)
+{
+    shown_window();
+    MSG msg = sentinel();
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, 0xBEEFu);
+    EXPECT_EQ(msg.wParam, 0x1234u);
+    EXPECT_EQ(msg.lParam, 0x5678);
+}
+
+TEST(message_queue, quit_requests_coalesce_into_one_wm_quit_with_the_last_code)
+{
+    shown_window();
+    PostQuitMessage(1);
+    PostQuitMessage(2);
+    MSG msg = sentinel();
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));  // a look leaves it queued
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 2u);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST(message_queue, close_button_posts_sc_close_whose_default_processing_sends_wm_close)
+{
+    shown_window();
+    fake_close_button();
+    MSG msg = sentinel();
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_SYSCOMMAND));
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>(SC_CLOSE));
+    EXPECT_EQ(fake_log_count("WM_CLOSE"), 0);  // nothing runs before the program dispatches
+
+    DispatchMessageA(&msg);
+    EXPECT_TRUE(fake_log_has_in_order({"WM_SYSCOMMAND w=0xf060", "WM_CLOSE w=0x0 l=0x0 -> 0 depth 2"}))
+        << fake_log_dump();
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 0u);
+}
+
+TEST(message_queue, key_messages_carry_windows_lparam_flags_and_alt_makes_system_keys)
+{
+    shown_window();
+    fake_key(VK_F1, true);
+    fake_key(VK_F1, true, true);  // auto-repeat
+    fake_key(VK_F1, false);
+    fake_key(VK_MENU, true);
+    fake_key(VK_F4, true);
+    const struct {
+        UINT message;
+        WPARAM vk;
+        uint32_t flags;  // lParam bits 29-31
+    } expected[] = {
+        {WM_KEYDOWN, VK_F1, 0},
+        {WM_KEYDOWN, VK_F1, 1u << 30},
+        {WM_KEYUP, VK_F1, 3u << 30},
+        {WM_SYSKEYDOWN, VK_MENU, 1u << 29},
+        {WM_SYSKEYDOWN, VK_F4, 1u << 29},
+    };
+    for (const auto& want : expected) {
+        SCOPED_TRACE(want.vk);
+        MSG msg = sentinel();
+        ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(msg.message, want.message);
+        EXPECT_EQ(msg.wParam, want.vk);
+        EXPECT_EQ(static_cast<uint32_t>(msg.lParam) & 0xE0000000u, want.flags);
+        EXPECT_EQ(msg.lParam & 0xFFFF, 1);  // repeat count
+        if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_F4) {
+            DispatchMessageA(&msg);  // Alt+F4 goes the close-button way
+            ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+            EXPECT_EQ(msg.message, static_cast<UINT>(WM_SYSCOMMAND));
+            EXPECT_EQ(msg.wParam, static_cast<WPARAM>(SC_CLOSE));
+        }
+    }
+}
+
+TEST(message_queue, translated_character_comes_before_the_key_release)
+{
+    shown_window();
+    fake_key('L', true);
+    fake_key('L', false);
+    MSG msg = sentinel();
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    ASSERT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
+    TranslateMessage(&msg);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_CHAR));
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>('l'));
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYUP));
+}
+
+TEST(message_queue, messages_of_a_destroyed_window_are_dropped)
+{
+    HWND window = shown_window();
+    fake_key('T', true);
+    fake_close_button();
+    MSG msg = sentinel();
+    fake_post(window, WM_USER, 0, 0);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));  // the device events are queued now
+    ASSERT_TRUE(DestroyWindow(window));
+    msg = sentinel();
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, 0xBEEFu);
+}
