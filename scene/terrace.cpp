@@ -15,18 +15,23 @@ static const GLfloat slanted_beam_rows[24][5] = {
     {0, 0, -3, 8, 0},   {1, 0, -4.5f, 8, 0},   {1, 1, -4.5f, 8, 0.3f}, {0, 1, -3, 8, 0.3f},   // top
 };
 
+// Heights of the three terraces.
+static const GLfloat low = 2.64f;
+static const GLfloat mid = 5.28f;
+static const GLfloat top = 7.04f;
+
 // Columns s, t, x, y, z: a slab from its front edge back to x = -4.5, z 4..-8.
 static const GLfloat terrace_floor_rows[12][5] = {
-    {0, 0, 0, 2.64f, 4},     {1, 0, -4.5f, 2.64f, 4}, {1, 1, -4.5f, 2.64f, -8}, {0, 1, 0, 2.64f, -8},      // lowest
-    {0, 0, -1.5f, 5.28f, 4}, {1, 0, -4.5f, 5.28f, 4}, {1, 1, -4.5f, 5.28f, -8}, {0, 1, -1.5f, 5.28f, -8},  // middle
-    {0, 0, -2.5f, 7.04f, 4}, {1, 0, -4.5f, 7.04f, 4}, {1, 1, -4.5f, 7.04f, -8}, {0, 1, -2.5f, 7.04f, -8},  // highest
+    {0, 0, 0, low, 4}, {1, 0, -4.5f, low, 4}, {1, 1, -4.5f, low, -8}, {0, 1, 0, low, -8},  // lowest
+    {0, 0, -1.5f, mid, 4}, {1, 0, -4.5f, mid, 4}, {1, 1, -4.5f, mid, -8}, {0, 1, -1.5f, mid, -8},  // middle
+    {0, 0, -2.5f, top, 4}, {1, 0, -4.5f, top, 4}, {1, 1, -4.5f, top, -8}, {0, 1, -2.5f, top, -8},  // highest
 };
 
 // Columns s, t, x, y, z: a strip rising 0.5 back from each slab's front edge.
 static const GLfloat terrace_strip_rows[12][5] = {
-    {0, 0, 0, 2.64f, 4},     {1, 0, -0.5f, 3.52f, 4}, {1, 1, -0.5f, 3.52f, -8}, {0, 1, 0, 2.64f, -8},      // lowest
-    {0, 0, -1.5f, 5.28f, 4}, {1, 0, -2, 6.16f, 4},    {1, 1, -2, 6.16f, -8},    {0, 1, -1.5f, 5.28f, -8},  // middle
-    {0, 0, -2.5f, 7.04f, 4}, {1, 0, -3, 8, 4},        {1, 1, -3, 8, -8},        {0, 1, -2.5f, 7.04f, -8},  // highest
+    {0, 0, 0, low, 4}, {1, 0, -0.5f, 3.52f, 4}, {1, 1, -0.5f, 3.52f, -8}, {0, 1, 0, low, -8},  // lowest
+    {0, 0, -1.5f, mid, 4}, {1, 0, -2, 6.16f, 4}, {1, 1, -2, 6.16f, -8}, {0, 1, -1.5f, mid, -8},  // middle
+    {0, 0, -2.5f, top, 4}, {1, 0, -3, 8, 4}, {1, 1, -3, 8, -8}, {0, 1, -2.5f, top, -8},  // highest
 };
 
 // Binds tex_wall on the active unit (unit 1 in the first building, unit 0 in the second);
@@ -93,7 +98,8 @@ void draw_wall_block()
         emit_textured_rows(box_rows, 0, 20);  // five faces
     glEnd();
     glPopMatrix();
-    bind_unit1_then_unit0(tex_boden, tex_wall);  // the face towards the beams gets the floor pattern on unit 1
+    // The face towards the beams gets the floor pattern on unit 1.
+    bind_unit1_then_unit0(tex_boden, tex_wall);
     glPushMatrix();
     glBegin(GL_QUADS);
         emit_textured_rows(box_rows, 20, 4);  // face x = 1

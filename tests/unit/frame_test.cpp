@@ -99,6 +99,8 @@ TEST_F(FrameTest, each_group_draws_with_the_state_it_inherits)
 {
     const RecVec4 sphere_normal = rec_sphere_last_normal(20);
     const RecVec4 initial_normal{0, 0, 1, 0};
+    const GLuint wall = tex_wall, boden = tex_boden, wand = tex_wand, light3 = tex_light3;
+    const Unit1 kept = Unit1::inherited, as_unit0 = Unit1::as_unit0, one_one = Unit1::one_one;
     const struct {
         const char* what;
         int first, count, stride;
@@ -110,25 +112,25 @@ TEST_F(FrameTest, each_group_draws_with_the_state_it_inherits)
         Unit1 unit1_coords;
         bool before_spheres;  // drawn before the frame's first sphere
     } groups[] = {
-        {"blocks", 0, 5, 1, GL_QUADS, 24, 1, tex_wall, tex_wall, white, grey, Unit1::inherited, true},
-        {"beams, first building", 5, 7, 1, GL_QUADS, 24, 1, tex_wall, tex_wall, grey, grey, Unit1::inherited, true},
-        {"strips, first building", 12, 1, 1, GL_QUADS, 12, 0, tex_wall, tex_wall, grey, grey, Unit1::inherited, true},
-        {"floors, first building", 13, 1, 1, GL_QUADS, 12, 0, tex_light3, tex_boden, grey, grey, Unit1::inherited, true},
-        {"wall, first building", 14, 1, 1, GL_QUADS, 20, 0, tex_wall, tex_wall, grey, grey, Unit1::inherited, true},
-        {"wall face x = 1, first", 15, 1, 1, GL_QUADS, 4, 0, tex_wall, tex_boden, grey, grey, Unit1::inherited, true},
-        {"beams, second building", 16, 7, 1, GL_QUADS, 24, 0, tex_wall, tex_wall, grey, grey, Unit1::inherited, true},
-        {"strips, second building", 23, 1, 1, GL_QUADS, 12, 0, tex_wall, tex_wall, grey, grey, Unit1::inherited, true},
-        {"floors, second building", 24, 1, 1, GL_QUADS, 12, 0, tex_light3, tex_boden, grey, grey, Unit1::inherited, true},
-        {"wall, second building", 25, 1, 1, GL_QUADS, 20, 0, tex_wall, tex_wall, grey, grey, Unit1::inherited, true},
-        {"wall face x = 1, second", 26, 1, 1, GL_QUADS, 4, 0, tex_wall, tex_boden, grey, grey, Unit1::inherited, true},
-        {"ground tiles", 27, 717, 1, GL_POLYGON, 4, 0, tex_wand, tex_wand, grey, grey, Unit1::inherited, true},
-        {"poles", 744, 6, 5, GL_QUADS, 120, 0, tex_wall, tex_wall, black, black, Unit1::inherited, false},
-        {"arms", 745, 6, 5, GL_QUADS, 120, 0, tex_wall, tex_wall, black, black, Unit1::inherited, false},
-        {"balls", 746, 6, 5, REC_SPHERE, 1, 0, tex_wall, tex_wall, ball, ball, Unit1::inherited, false},
-        {"first globes", 747, 6, 5, REC_SPHERE, 1, 0, tex_wall, tex_wall, globe, globe, Unit1::inherited, false},
-        {"second globes", 748, 6, 5, REC_SPHERE, 1, 0, tex_wall, tex_wall, globe, globe, Unit1::inherited, false},
-        {"lightmapped faces", 774, 6, 2, GL_QUADS, 4, 0, tex_light3, tex_wall, grey, grey, Unit1::as_unit0, false},
-        {"lightmapped plain faces", 775, 6, 2, GL_QUADS, 20, 0, tex_wall, tex_wall, grey, grey, Unit1::one_one, false},
+        {"blocks", 0, 5, 1, GL_QUADS, 24, 1, wall, wall, white, grey, kept, true},
+        {"beams, first building", 5, 7, 1, GL_QUADS, 24, 1, wall, wall, grey, grey, kept, true},
+        {"strips, first building", 12, 1, 1, GL_QUADS, 12, 0, wall, wall, grey, grey, kept, true},
+        {"floors, first building", 13, 1, 1, GL_QUADS, 12, 0, light3, boden, grey, grey, kept, true},
+        {"wall, first building", 14, 1, 1, GL_QUADS, 20, 0, wall, wall, grey, grey, kept, true},
+        {"wall face x = 1, first", 15, 1, 1, GL_QUADS, 4, 0, wall, boden, grey, grey, kept, true},
+        {"beams, second building", 16, 7, 1, GL_QUADS, 24, 0, wall, wall, grey, grey, kept, true},
+        {"strips, second building", 23, 1, 1, GL_QUADS, 12, 0, wall, wall, grey, grey, kept, true},
+        {"floors, second building", 24, 1, 1, GL_QUADS, 12, 0, light3, boden, grey, grey, kept, true},
+        {"wall, second building", 25, 1, 1, GL_QUADS, 20, 0, wall, wall, grey, grey, kept, true},
+        {"wall face x = 1, second", 26, 1, 1, GL_QUADS, 4, 0, wall, boden, grey, grey, kept, true},
+        {"ground tiles", 27, 717, 1, GL_POLYGON, 4, 0, wand, wand, grey, grey, kept, true},
+        {"poles", 744, 6, 5, GL_QUADS, 120, 0, wall, wall, black, black, kept, false},
+        {"arms", 745, 6, 5, GL_QUADS, 120, 0, wall, wall, black, black, kept, false},
+        {"balls", 746, 6, 5, REC_SPHERE, 1, 0, wall, wall, ball, ball, kept, false},
+        {"first globes", 747, 6, 5, REC_SPHERE, 1, 0, wall, wall, globe, globe, kept, false},
+        {"second globes", 748, 6, 5, REC_SPHERE, 1, 0, wall, wall, globe, globe, kept, false},
+        {"lightmapped faces", 774, 6, 2, GL_QUADS, 4, 0, light3, wall, grey, grey, as_unit0, false},
+        {"lightmapped plain faces", 775, 6, 2, GL_QUADS, 20, 0, wall, wall, grey, grey, one_one, false},
     };
     draw_scene();
     draw_scene();
@@ -138,7 +140,8 @@ TEST_F(FrameTest, each_group_draws_with_the_state_it_inherits)
         for (const auto& g : groups) {
             for (int n = 0; n < g.count; n++) {
                 const RecPrimitive& p = *prims[g.first + n * g.stride];
-                SCOPED_TRACE(std::string(g.what) + " #" + std::to_string(n) + ", frame " + std::to_string(frame));
+                SCOPED_TRACE(std::string(g.what) + " #" + std::to_string(n) + ", frame " +
+                             std::to_string(frame));
                 EXPECT_EQ(p.mode, g.mode);
                 EXPECT_EQ(drawn(p).size(), g.vertices);
                 EXPECT_EQ(p.active_unit, g.active_unit);
@@ -285,7 +288,7 @@ TEST_F(FrameTest, placements_land_where_the_scene_has_them)
         {"10 x 30 grid moved by -12", 144, 300, 1, {-13, 0, -20, 1}, {-3, 0, 10, 1}},
         {"10 x 30 grid moved by 8", 444, 300, 1, {7, 0, -20, 1}, {17, 0, 10, 1}},
         {"pole of post 1", 744, 1, 1, {-5.1f, 0, -0.0994522f, 1}, {-4.9f, 2, 0.0994522f, 1}},
-        {"arm of post 1", 745, 1, 1, {-5.05f, 1.9f - 0.0198904f, -0.5f, 1}, {-4.95f, 1.9f + 0.0198904f, 0.5f, 1}},
+        {"arm of post 1", 745, 1, 1, {-5.05f, 1.8801096f, -0.5f, 1}, {-4.95f, 1.9198904f, 0.5f, 1}},
         {"pole of post 6", 769, 1, 1, {8.9f, 0, -8.0994522f, 1}, {9.1f, 2, -7.9005478f, 1}},
         {"balls of the first row", 746, 3, 5, {-5, 1.9f, -8, 1}, {-5, 1.9f, 0, 1}},
         {"first globe of post 1", 747, 1, 1, {-5, 2.05f, 0.45f, 1}, {-5, 2.05f, 0.45f, 1}},
