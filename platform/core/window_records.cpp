@@ -147,7 +147,8 @@ void send_destroy_messages(WindowRecord* record)
 {
     record->destroying = true;
     if (record->visible) {
-        window_position hide{record->handle, nullptr, record->x, record->y, 0, 0, 0x0080};  // SWP_HIDEWINDOW
+        // SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE: hiding reports no move or size.
+        window_position hide{record->handle, nullptr, record->x, record->y, 0, 0, 0x0083};
         send_message(record, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&hide));
         record->visible = false;
         send_message(record, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&hide));

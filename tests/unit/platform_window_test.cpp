@@ -170,6 +170,8 @@ TEST_F(platform_window, destroying_the_active_window_deactivates_it_first)
                                        "WM_ACTIVATE w=0x0", "WM_ACTIVATEAPP w=0x0", "WM_KILLFOCUS",
                                        "WM_DESTROY", "WM_NCDESTROY"}))
         << fake_log_dump();
+    EXPECT_EQ(fake_log_count("WM_MOVE"), 0);  // hiding moves and sizes nothing
+    EXPECT_EQ(fake_log_count("WM_SIZE"), 0);
     EXPECT_EQ(fake_active_window(), nullptr);
     EXPECT_FALSE(DestroyWindow(window));  // stale handle
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
