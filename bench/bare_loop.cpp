@@ -1,0 +1,111 @@
+// bench/bare_loop.cpp - the baselines without nightwalk's code: a bare SDL2 loop (one
+// SDL_PollEvent, the frame, SDL_GL_SwapWindow) on a window and context made as the layer makes
+// them. Modes (first argument): "empty" (clear and swap), "replay <calls>" (the recorded frame
+// replayed as a flat call list), "dlist <calls>" (the same frame compiled into a display list).
+// NWBENCH_LIGHTING=1 enables GL_LIGHTING after set-up; NWBENCH_CALLGRIND=<frames> toggles
+// callgrind collection around that many frames after the warm-up.
+#include <SDL.h>
+#include <GL/gl.h>
+#include <valgrind/callgrind.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "bench/call_list.h"
+#include "bench/frame_meter.h"
+
+namespace {
+
+SDL_Window* window = nullptr;
+
+void swap_window()
+{
+    SDL_GL_SwapWindow(window);
+}
+
+// The layer's hints, visual and window flags for a 640 x 480 window asking for 16-bit colour.
+bool open_window()
+{
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 6);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    window = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (window == nullptr) return false;
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context == nullptr || SDL_GL_MakeCurrent(window, context) != 0) return false;
+    SDL_ShowWindow(window);
+    return true;
+}
+
+// Runs frames until the meter is done (or the callgrind span is over).
+template <typename Frame>
+void run_frames(const char* label, Frame frame)
+{
+    FrameMeter meter;
+    meter_start(meter);
+    int callgrind_frames = static_cast<int>(bench_env_number("NWBENCH_CALLGRIND", 0));
+    SDL_Event event;
+    for (int n = 1;; ++n) {
+        while (SDL_PollEvent(&event)) {
+        }
+        frame();
+        SDL_GL_SwapWindow(window);
+        uint64_t now = bench_now_ns();
+        if (callgrind_frames > 0) {
+            if (n == meter.warm_frames || n == meter.warm_frames + callgrind_frames) CALLGRIND_TOGGLE_COLLECT;
+            if (n == meter.warm_frames + callgrind_frames) {
+                std::printf("NWBENCH callgrind_frames %d\n", callgrind_frames);
+                return;
+            }
+        } else if (meter_frame(meter, now)) {
+            meter_print(meter, label);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const char* mode = argc > 1 ? argv[1] : "empty";
+    CallList list;
+    if (std::strcmp(mode, "empty") != 0 && (argc < 3 || !read_call_list(argv[2], &list))) {
+        std::fprintf(stderr, "bare_loop: %s needs a readable call list\n", mode);
+        return 2;
+    }
+    if (!open_window()) {
+        std::fprintf(stderr, "bare_loop: %s\n", SDL_GetError());
+        return 1;
+    }
+    bool lit = bench_env_number("NWBENCH_LIGHTING", 0) != 0;
+    char label[64];
+    std::snprintf(label, sizeof label, "%s_%s", mode, lit ? "on" : "off");
+    if (std::strcmp(mode, "empty") == 0) {
+        run_frames("empty_sdl", [] { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); });
+    } else {
+        // Context set-up and the first frames as the program made them, once.
+        play_calls(list, 0, list.frame_begin, swap_window);
+        if (lit) glEnable(GL_LIGHTING);
+        size_t frame_calls = list.frame_end - 1;  // the frame's own swap is the loop's
+        if (std::strcmp(mode, "dlist") == 0) {
+            GLuint frame_list = glGenLists(1);
+            glNewList(frame_list, GL_COMPILE);
+            play_calls(list, list.frame_begin, frame_calls, swap_window);
+            glEndList();
+            run_frames(label, [frame_list] { glCallList(frame_list); });
+        } else {
+            run_frames(label, [&list, frame_calls] { play_calls(list, list.frame_begin, frame_calls, swap_window); });
+        }
+    }
+    SDL_Quit();
+    return 0;
+}

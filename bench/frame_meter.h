@@ -1,0 +1,65 @@
+// bench/frame_meter.h - the frame clock every benchmark binary shares: a monotonic clock, a
+// segment meter (warm-up frames, then frames counted for a fixed time) and the result lines the
+// runner (bench/bench_run.py) reads: "NWBENCH <key> <value>...".
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+inline uint64_t bench_now_ns()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+inline double bench_env_number(const char* name, double fallback)
+{
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? std::atof(text) : fallback;
+}
+
+// Warm-up frames first, then every frame until `seconds` have passed (at least min_frames).
+// Each frame is one swap-to-swap interval, so a segment measures whole loop passes.
+struct FrameMeter {
+    int warm_frames;
+    double seconds;
+    int min_frames;
+    int seen;          // frames since meter_start
+    uint64_t start;    // the swap that opened the measured span
+    int frames;        // measured frames
+    double elapsed;    // their seconds
+};
+
+inline void meter_start(FrameMeter& meter)
+{
+    meter.warm_frames = static_cast<int>(bench_env_number("NWBENCH_WARMUP", 20));
+    meter.seconds = bench_env_number("NWBENCH_SECONDS", 1.0);
+    meter.min_frames = static_cast<int>(bench_env_number("NWBENCH_MIN_FRAMES", 10));
+    meter.seen = 0;
+    meter.start = 0;
+    meter.frames = 0;
+    meter.elapsed = 0;
+}
+
+// Call right after each swap returns; true once the segment is complete.
+inline bool meter_frame(FrameMeter& meter, uint64_t now)
+{
+    ++meter.seen;
+    if (meter.seen <= meter.warm_frames) {
+        meter.start = now;
+        return false;
+    }
+    ++meter.frames;
+    meter.elapsed = static_cast<double>(now - meter.start) * 1e-9;
+    return meter.elapsed >= meter.seconds && meter.frames >= meter.min_frames;
+}
+
+inline void meter_print(const FrameMeter& meter, const char* label)
+{
+    std::printf("NWBENCH fps %s %.3f frames %d seconds %.4f\n", label, meter.frames / meter.elapsed,
+                meter.frames, meter.elapsed);
+    std::fflush(stdout);
+}

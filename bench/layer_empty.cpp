@@ -1,0 +1,125 @@
+// bench/layer_empty.cpp - an empty frame (clear and swap) through platform/: a WinMain with the
+// program's window class, window style, pixel format and main loop, linked against platform_sdl.
+// It also counts the SDL event calls the layer makes per empty PeekMessageA (defined here,
+// forwarded to SDL), so "an empty queue costs one event poll" is measured, not assumed.
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+
+#include "bench/frame_meter.h"
+#include "render/gl_profile.h"
+
+namespace {
+
+long poll_calls = 0;
+long pump_calls = 0;
+long peep_calls = 0;
+
+void* real(const char* name)
+{
+    void* address = dlsym(RTLD_NEXT, name);
+    if (address == nullptr) std::abort();
+    return address;
+}
+
+LRESULT CALLBACK empty_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_CLOSE) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+HDC open_window()
+{
+    WNDCLASSA window_class{};
+    window_class.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
+    window_class.lpfnWndProc = empty_window_proc;
+    window_class.hInstance = GetModuleHandleA(NULL);
+    window_class.lpszClassName = "OpenGL";
+    if (RegisterClassA(&window_class) == 0) return NULL;
+    RECT rectangle = {0, 0, 640, 480};
+    DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    AdjustWindowRectEx(&rectangle, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_APPWINDOW | WS_EX_WINDOWEDGE);
+    HWND window = CreateWindowExA(WS_EX_APPWINDOW | WS_EX_WINDOWEDGE, "OpenGL", "bench", style, 0, 0,
+                                  rectangle.right - rectangle.left, rectangle.bottom - rectangle.top, NULL, NULL,
+                                  window_class.hInstance, NULL);
+    HDC dc = window != NULL ? GetDC(window) : NULL;
+    PIXELFORMATDESCRIPTOR format{};
+    format.nSize = sizeof(format);
+    format.nVersion = 1;
+    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    format.iPixelType = PFD_TYPE_RGBA;
+    format.cColorBits = 16;
+    format.cDepthBits = 16;
+    int index = dc != NULL ? ChoosePixelFormat(dc, &format) : 0;
+    if (index == 0 || !SetPixelFormat(dc, index, &format)) return NULL;
+    HGLRC context = wglCreateContext(dc);
+    if (context == NULL || !wglMakeCurrent(dc, context)) return NULL;
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    SetFocus(window);
+    return dc;
+}
+
+}  // namespace
+
+extern "C" int SDL_PollEvent(SDL_Event* event)
+{
+    static auto real_poll = reinterpret_cast<int (*)(SDL_Event*)>(real("SDL_PollEvent"));
+    ++poll_calls;
+    return real_poll(event);
+}
+
+extern "C" void SDL_PumpEvents()
+{
+    static auto real_pump = reinterpret_cast<void (*)()>(real("SDL_PumpEvents"));
+    ++pump_calls;
+    real_pump();
+}
+
+extern "C" int SDL_PeepEvents(SDL_Event* events, int count, SDL_eventaction action, Uint32 first, Uint32 last)
+{
+    static auto real_peep = reinterpret_cast<int (*)(SDL_Event*, int, SDL_eventaction, Uint32, Uint32)>(
+        real("SDL_PeepEvents"));
+    ++peep_calls;
+    return real_peep(events, count, action, first, last);
+}
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    HDC dc = open_window();
+    if (dc == NULL) {
+        std::fprintf(stderr, "layer_empty: window creation failed\n");
+        return 1;
+    }
+    FrameMeter meter;
+    meter_start(meter);
+    MSG message{};
+    long empty_peeks = 0;
+    long polls_at_start = 0, peeks_at_start = 0;
+    for (;;) {
+        if (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) break;
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+            continue;
+        }
+        ++empty_peeks;
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        SwapBuffers(dc);
+        uint64_t now = bench_now_ns();
+        if (meter.seen == meter.warm_frames) {
+            polls_at_start = poll_calls + pump_calls + peep_calls;
+            peeks_at_start = empty_peeks;
+        }
+        if (meter_frame(meter, now)) break;
+    }
+    meter_print(meter, "empty_layer");
+    std::printf("NWBENCH event_calls_per_empty_peek %.3f\n",
+                static_cast<double>(poll_calls + pump_calls + peep_calls - polls_at_start) /
+                    static_cast<double>(empty_peeks - peeks_at_start));
+    return 0;
+}

@@ -1,0 +1,212 @@
+// bench/program_hooks.cpp - drives the real nightwalk (WinMain on platform_sdl and Mesa) from
+// the outside, without touching its code: SDL_ShowMessageBox and SDL_GL_SwapWindow are defined
+// here and forward to SDL (RTLD_NEXT). The box answers at once; every swap runs the plan named
+// by NWBENCH_PLAN (comma-separated: off, on, f1, cg<frames>), pushing SDL key events as a user
+// would, and prints "NWBENCH" result lines. Then it closes the window through the close button.
+#include <SDL.h>
+#include <GL/gl.h>
+#include <dlfcn.h>
+#include <valgrind/callgrind.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bench/frame_meter.h"
+#include "bench/record_control.h"
+
+namespace {
+
+void* real(const char* name)
+{
+    void* address = dlsym(RTLD_NEXT, name);
+    if (address == nullptr) {
+        std::fprintf(stderr, "bench: no real %s\n", name);
+        std::abort();
+    }
+    return address;
+}
+
+uint64_t answered_at = 0;  // when the start question was answered
+bool lighting = false;     // as the pushed L presses left it
+
+struct Plan {
+    std::string steps;     // what is left of NWBENCH_PLAN
+    std::string step;      // the step running now
+    int step_frame;        // frames since it began
+    FrameMeter meter;
+    int key_to_release;    // SDL keycode pushed down last frame, 0 if none
+    SDL_Scancode scancode_to_release;
+    Uint32 window_id;      // of the previous swap
+    uint64_t last_swap;
+    int swaps;
+    bool closing;
+};
+Plan plan;
+
+void push_key(Uint32 window_id, SDL_Keycode key, SDL_Scancode scancode, bool down)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = window_id;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = scancode;
+    SDL_PushEvent(&event);
+}
+
+void press(Uint32 window_id, SDL_Keycode key, SDL_Scancode scancode)
+{
+    push_key(window_id, key, scancode, true);
+    plan.key_to_release = key;
+    plan.scancode_to_release = scancode;
+}
+
+void push_close(Uint32 window_id)
+{
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_CLOSE;
+    event.window.windowID = window_id;
+    SDL_PushEvent(&event);
+}
+
+void print_memory()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, "VmHWM:", 6) == 0) std::printf("NWBENCH vmhwm_kb %ld\n", std::atol(line + 6));
+    }
+    if (status != nullptr) std::fclose(status);
+}
+
+// Through SDL, so that the recording binary imports no GL entry point of its own.
+const char* renderer_name()
+{
+    auto get_string = reinterpret_cast<const GLubyte*(APIENTRY*)(GLenum)>(SDL_GL_GetProcAddress("glGetString"));
+    return reinterpret_cast<const char*>(get_string(GL_RENDERER));
+}
+
+void print_first_frame(SDL_Window* window, uint64_t now)
+{
+    std::printf("NWBENCH startup_ms %.3f\n", (now - answered_at) * 1e-6);
+    std::printf("NWBENCH renderer %s\n", renderer_name());
+    int r = 0, g = 0, b = 0, depth = 0;
+    SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &r);
+    SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &g);
+    SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &b);
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+    std::printf("NWBENCH visual r%d g%d b%d depth%d swap_interval %d\n", r, g, b, depth, SDL_GL_GetSwapInterval());
+    int width = 0, height = 0;
+    const char* size = std::getenv("NWBENCH_SIZE");
+    if (size != nullptr && std::sscanf(size, "%dx%d", &width, &height) == 2) SDL_SetWindowSize(window, width, height);
+}
+
+// Takes the next step of the plan; empty when the plan is done.
+void next_step()
+{
+    size_t comma = plan.steps.find(',');
+    plan.step = plan.steps.substr(0, comma);
+    plan.steps = comma == std::string::npos ? "" : plan.steps.substr(comma + 1);
+    plan.step_frame = 0;
+    meter_start(plan.meter);
+}
+
+void print_drawable(SDL_Window* window, const char* label)
+{
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    std::printf("NWBENCH size %s %dx%d\n", label, width, height);
+}
+
+// One swap of a step; true when the step is over.
+bool run_step(SDL_Window* window, Uint32 id, uint64_t now, bool new_window)
+{
+    const std::string& step = plan.step;
+    ++plan.step_frame;
+    if (step == "off" || step == "on") {
+        bool want = step == "on";
+        if (plan.step_frame == 1 && want != lighting) {
+            press(id, SDLK_l, SDL_SCANCODE_L);
+            lighting = want;
+        }
+        if (!meter_frame(plan.meter, now)) return false;
+        print_drawable(window, step.c_str());
+        meter_print(plan.meter, step.c_str());
+        return true;
+    }
+    if (step == "f1") {
+        if (plan.step_frame == 1) press(id, SDLK_F1, SDL_SCANCODE_F1);
+        if (!new_window) return plan.step_frame > 1000;  // never switched: the runner reports it
+        std::printf("NWBENCH f1_ms %.3f\n", (now - plan.last_swap) * 1e-6);
+        return true;
+    }
+    if (step.compare(0, 2, "cg") == 0) {
+        int frames = std::atoi(step.c_str() + 2);
+        if (plan.step_frame == plan.meter.warm_frames) CALLGRIND_TOGGLE_COLLECT;
+        if (plan.step_frame < plan.meter.warm_frames + frames) return false;
+        CALLGRIND_TOGGLE_COLLECT;
+        std::printf("NWBENCH callgrind_frames %d\n", frames);
+        return true;
+    }
+    std::fprintf(stderr, "bench: unknown plan step '%s'\n", step.c_str());
+    return true;
+}
+
+void on_swap(SDL_Window* window, uint64_t now)
+{
+    Uint32 id = SDL_GetWindowID(window);
+    ++plan.swaps;
+    if (record_swap_done) record_swap_done(plan.swaps, std::getenv("NWBENCH_RECORD"));
+    if (plan.swaps == 1) {
+        print_first_frame(window, now);
+        const char* steps = std::getenv("NWBENCH_PLAN");
+        plan.steps = steps != nullptr ? steps : "off";
+        next_step();
+    } else if (!plan.closing) {
+        if (plan.key_to_release != 0) {
+            push_key(id, plan.key_to_release, plan.scancode_to_release, false);
+            plan.key_to_release = 0;
+        }
+        if (run_step(window, id, now, id != plan.window_id)) {
+            if (plan.steps.empty()) {
+                plan.closing = true;
+                print_memory();
+                std::fflush(stdout);
+                push_close(id);
+            } else {
+                next_step();
+            }
+        }
+    }
+    plan.window_id = id;
+    plan.last_swap = now;
+}
+
+}  // namespace
+
+extern "C" int SDL_ShowMessageBox(const SDL_MessageBoxData* box, int* button_id)
+{
+    // The start question: No (a window) unless NWBENCH_FULLSCREEN=1; any other question: Yes.
+    bool start_question = std::strstr(box->message, "Fullscreen Mode?") != nullptr;
+    const char* fullscreen = std::getenv("NWBENCH_FULLSCREEN");
+    const char* wanted = start_question && !(fullscreen != nullptr && *fullscreen == '1') ? "No" : "Yes";
+    if (box->numbuttons == 1) {
+        std::fprintf(stderr, "bench: unexpected box \"%s\": %s\n", box->title, box->message);
+        wanted = box->buttons[0].text;
+    }
+    for (int i = 0; i < box->numbuttons; ++i) {
+        if (std::strcmp(box->buttons[i].text, wanted) == 0) *button_id = box->buttons[i].buttonid;
+    }
+    if (start_question) answered_at = bench_now_ns();
+    return 0;
+}
+
+extern "C" void SDL_GL_SwapWindow(SDL_Window* window)
+{
+    static auto real_swap = reinterpret_cast<void (*)(SDL_Window*)>(real("SDL_GL_SwapWindow"));
+    real_swap(window);
+    on_swap(window, bench_now_ns());
+}
