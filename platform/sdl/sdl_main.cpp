@@ -18,6 +18,14 @@ int main(int, char**)
         std::fprintf(stderr, "nightwalk: cannot start the video system: %s\n", SDL_GetError());
         return 1;
     }
+    // Without a display SDL falls back to its invisible drivers; nobody could answer a box there.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool invisible = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (invisible && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+        std::fprintf(stderr, "nightwalk: no display to open a window on (is DISPLAY set?)\n");
+        SDL_Quit();
+        return 1;
+    }
     // Also on exit() from inside the program, so a changed X display mode is restored.
     std::atexit(SDL_Quit);
     static char command_line[] = "";
