@@ -20,7 +20,6 @@ const Uint32 saver_idle_ms = 60000;  // idle time before the active window is as
 Uint32 last_input_ticks = 0;
 bool saver_granted = false;          // the active window let the saver run in this idle spell
 bool saver_allowed = true;           // what SDL was last told (SDL_Init left it allowed)
-Uint32 box_start = 1, box_end = 0;   // the last message box's span (empty at start)
 
 void note_input()
 {
@@ -68,8 +67,8 @@ HWND record_of(Uint32 window_id)
 
 void translate_key(const SDL_KeyboardEvent& key)
 {
-    // The keyboard reset of a message box releases held keys; Windows would tell the window nothing.
-    if (key.type == SDL_KEYUP && key.timestamp >= box_start && key.timestamp <= box_end) return;
+    // A message box resets SDL's keyboard: held keys come up when it returns. They are passed on,
+    // because SDL then sends no release of its own, and a dropped one would leave a key held for good.
     device_event event{device_event_kind::key, 0, 0, key.type == SDL_KEYDOWN, key.repeat != 0, false, 0, 0};
     event.a = virtual_key_from_sdl(key.keysym.sym, &event.extended);
     event.b = key.keysym.scancode;  // SDL's USB-style code, not the PC scan code; nothing reads it
@@ -95,8 +94,7 @@ void translate_window_event(const SDL_WindowEvent& window)
 
 void note_message_box_span(Uint32 start_ticks, Uint32 end_ticks)
 {
-    box_start = start_ticks;
-    box_end = end_ticks;
+    (void)start_ticks;
     last_input_ticks = end_ticks;
 }
 
