@@ -92,9 +92,8 @@ void translate_window_event(const SDL_WindowEvent& window)
 
 }  // namespace
 
-void note_message_box_span(Uint32 start_ticks, Uint32 end_ticks)
+void note_message_box_end(Uint32 end_ticks)
 {
-    (void)start_ticks;
     last_input_ticks = end_ticks;
 }
 

@@ -15,6 +15,6 @@ int display_bits();
 // The SDL mode behind the changed display mode; false when the display no longer offers it.
 bool find_sdl_mode(const display_mode& mode, SDL_DisplayMode* found);
 // Key releases SDL makes up while a message box resets the keyboard are dropped.
-void note_message_box_span(Uint32 start_ticks, Uint32 end_ticks);
+void note_message_box_end(Uint32 end_ticks);
 // Drops the GL bookkeeping of contexts made on a window that goes away.
 void forget_window_contexts(const WindowRecord* record);

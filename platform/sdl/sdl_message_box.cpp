@@ -52,9 +52,8 @@ int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
     box.buttons = set.buttons;
     int pressed = -1;
     HWND had_focus = focus_window;
-    Uint32 start = SDL_GetTicks();
     int shown = SDL_ShowMessageBox(&box, &pressed);
-    note_message_box_span(start, SDL_GetTicks());
+    note_message_box_end(SDL_GetTicks());
     // The box took the X focus and gave it to nobody; Windows hands it back to the window.
     WindowRecord* record = find_window(had_focus);
     if (native_window(record) != nullptr && record->visible && !record->minimised) {
