@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end tests of the real nightwalk binary on a private Xvfb (no window manager).
 
-Usage: e2e_tests.py --binary B --root R --close-request C --box-logger L TEST
+Usage: e2e_tests.py --binary B --root R --wm-standin C --box-logger L TEST
 Each TEST is one ctest test; it starts its own X server and stops everything it started.
 """
 
@@ -48,15 +48,8 @@ def check_window_at_origin(s, window, width, height, decorated):
           f"window {'without' if decorated else 'with'} a frame request, expected the opposite")
 
 
-def wait_for_focus(s, window):
-    # The program focuses its window itself (SetForegroundWindow, SetFocus); keys are sent
-    # to whatever has the focus, as a user's keyboard would.
-    h.wait_until(lambda: s.focus_window() == window, h.WINDOW_TIMEOUT,
-                 f"the keyboard focus on window {window} (it is on {s.focus_window()})")
-
-
 def quit_with_escape(s, app, window):
-    wait_for_focus(s, window)
+    h.wait_for_focus(s, window)
     s.keydown("Escape")
     try:
         code = app.wait_exit()
@@ -104,7 +97,7 @@ def f1_switches_to_full_screen_and_back(args):
         check_window_at_origin(s, windowed, 640, 480, decorated=True)
         before = h.settle(s, windowed, app)
 
-        wait_for_focus(s, windowed)
+        h.wait_for_focus(s, windowed)
         s.hold("F1")
         full = s.wait_window(h.TITLE, app=app, exclude=(windowed,))
         check(not s.window_exists(windowed), "the windowed window survived the switch")
@@ -114,7 +107,7 @@ def f1_switches_to_full_screen_and_back(args):
         check(in_full.mean_abs_difference(before) < 3,
               "the full-screen picture differs from the windowed one of the same view")
 
-        wait_for_focus(s, full)
+        h.wait_for_focus(s, full)
         s.hold("F1")
         again = s.wait_window(h.TITLE, app=app, exclude=(windowed, full))
         check_window_at_origin(s, again, 640, 480, decorated=True)
@@ -203,17 +196,116 @@ def four_images_print_eight_lines(args):
         check(app.stdout() == expected, f"stdout {app.stdout()!r}, expected {expected!r}")
 
 
+# --- the picture -------------------------------------------------------------------------------
+
+def lit_fraction(image, x0, x1, y0, y1, threshold=8):
+    """Share of the pixels in [x0, x1) x [y0, y1) with a channel above threshold."""
+    lit = 0
+    for y in range(y0, y1):
+        row = image.row(y)[x0 * 3:x1 * 3]
+        lit += sum(1 for i in range(0, len(row), 3) if max(row[i:i + 3]) > threshold)
+    return lit / ((x1 - x0) * (y1 - y0))
+
+
+def ground_near_edge(image):
+    """The lowest row of the central columns that shows anything: where the ground ends
+    nearest to the eye. Nothing of the scene lies between the eye and that edge at the start,
+    so the rows below it are clear colour."""
+    x0, x1 = image.width // 3, 2 * image.width // 3
+    for y in range(image.height - 1, -1, -1):
+        if lit_fraction(image, x0, x1, y, y + 1) > 0.5:
+            return y
+    return -1
+
+
+def check_like_reference(root, image, name):
+    """Compares block averages with the README picture (docs/screenshots), within what
+    different Mesa versions' rasterisation can move."""
+    reference = h.Image.load(os.path.join(root, "docs", "screenshots", name))
+    ours, theirs = image.downscaled(32, 24), reference.downscaled(32, 24)
+    mean = ours.mean_abs_difference(theirs)
+    worst = max(abs(a - b) for a, b in zip(ours.data, theirs.data))
+    check(mean < 3 and worst < 64,
+          f"the picture differs from docs/screenshots/{name} (mean {mean:.2f}, worst block "
+          f"{worst}); if the scene changed on purpose, rerun tests/e2e/screenshots.py")
+
+
+@test
+def start_view_shows_sky_ground_and_lighting(args):
+    """The start view: clear colour (black) above the far end of the ground, textured ground
+    below the horizon, nothing nearer than the ground's edge; L changes the picture."""
+    with h.Session("1024x768x24", args.helpers) as s:
+        app, window, unlit, lit = h.capture_start_views(s, args.binary, args.root)
+        w, hgt = unlit.width, unlit.height
+        check((w, hgt) == (640, 480), f"client area captured as {w} x {hgt}")
+        for name, image in (("unlit", unlit), ("lit", lit)):
+            # Sky: the middle of the top third looks past the far end of the ground.
+            sky = lit_fraction(image, w // 3, 2 * w // 3, 0, hgt // 3)
+            check(sky == 0, f"{name}: {sky:.1%} of the sky is not the clear colour")
+            # The ground: just below the horizon, the middle of the picture is covered.
+            ground = lit_fraction(image, w // 3, 2 * w // 3, hgt // 2 + 10, hgt // 2 + 40)
+            check(ground > 0.9, f"{name}: only {ground:.1%} of the ground band is drawn")
+            edge = ground_near_edge(image)
+            check(hgt // 2 < edge < hgt - 40,
+                  f"{name}: the ground's near edge is at row {edge}, expected between the "
+                  "horizon and the bottom, with clear colour below it")
+        values = {unlit.pixel(x, y) for x in range(w // 3, 2 * w // 3, 7)
+                  for y in range(hgt // 2 + 10, hgt // 2 + 40, 3)}
+        check(len(values) > 20, f"the ground shows only {len(values)} colours: no texture?")
+        difference = lit.mean_abs_difference(unlit)
+        check(difference > 1.0, f"L changed the picture by only {difference:.2f} on average")
+        check_like_reference(args.root, unlit, "start-unlit.png")
+        check_like_reference(args.root, lit, "start-lit.png")
+        s.close_request(window)
+        check(app.wait_exit() == 0, "exit code after the close request")
+
+
+def pulse_until(s, window, app, key, done, limit=30):
+    """Holds key in short pulses, growing while nothing moves, until done(edges) is true.
+    Returns the near-edge rows after each pulse."""
+    edges, hold = [], 0.03
+    for _ in range(limit):
+        s.hold(key, hold)
+        edges.append(ground_near_edge(h.settle(s, window, app)))
+        if done(edges):
+            return edges
+        if len(edges) < 2 or edges[-1] == edges[-2]:
+            hold = min(hold * 2, 0.5)
+    raise h.Failure(f"holding {key} did not move the view as expected: edges {edges}")
+
+
+@test
+def t_moves_the_eye_forward_and_b_back(args):
+    """At the start angle (225) T moves the eye towards -z, towards the ground's near edge,
+    so that edge comes down the picture; B moves it back up."""
+    with h.Session("1024x768x24", args.helpers) as s:
+        app, window = h.start_windowed(s, args.binary, args.root)
+        start = ground_near_edge(h.settle(s, window, app))
+        h.wait_for_focus(s, window)
+        forward = pulse_until(s, window, app, "t", lambda e: e[-1] >= start + 15)
+        steps = [start] + forward
+        check(all(b >= a for a, b in zip(steps, steps[1:])),
+              f"the near edge went up while T was held: {steps}")
+        back = pulse_until(s, window, app, "b", lambda e: e[-1] <= forward[-1] - 10)
+        steps = [forward[-1]] + back
+        check(all(b <= a for a, b in zip(steps, steps[1:])),
+              f"the near edge went down while B was held: {steps}")
+        print(f"near edge: start {start}, after T {forward}, after B {back}")
+        s.close_request(window)
+        check(app.wait_exit() == 0, "exit code after the close request")
+
+
 # --- driver -----------------------------------------------------------------------------------
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--root", required=True)
-    parser.add_argument("--close-request", required=True)
+    parser.add_argument("--wm-standin", required=True)
     parser.add_argument("--box-logger", required=True)
     parser.add_argument("test", choices=sorted(TESTS))
     args = parser.parse_args()
-    args.helpers = {"close_request": args.close_request, "box_logger": args.box_logger}
+    args.helpers = {"wm_standin": args.wm_standin, "box_logger": args.box_logger}
 
     def give_up(signum, _frame):
         raise h.Failure(f"stopped by signal {signum} (overall limit {OVERALL_TIMEOUT} s)")

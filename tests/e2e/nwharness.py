@@ -102,8 +102,17 @@ class Image:
         return b"P6\n%d %d\n255\n" % (self.width, self.height) + self.data
 
     def save_png(self, path):
-        subprocess.run([image_converter(), "ppm:-", path], input=self.to_ppm(), check=True,
-                       timeout=30)
+        # -strip: no time stamps, so the same picture gives the same file.
+        subprocess.run([image_converter(), "ppm:-", "-strip", "png24:" + path],
+                       input=self.to_ppm(), check=True, timeout=30)
+
+    @staticmethod
+    def load(path):
+        check(os.path.exists(path), f"{path} is missing")
+        ppm = subprocess.run([image_converter(), path, "-depth", "8", "ppm:-"],
+                             capture_output=True, timeout=30)
+        check(ppm.returncode == 0, f"convert could not read {path}: {ppm.stderr.decode()}")
+        return Image.from_ppm(ppm.stdout)
 
     @staticmethod
     def from_ppm(blob):
@@ -132,14 +141,18 @@ class Session:
 
     def __init__(self, screen, helpers):
         self.screen = screen            # e.g. "640x480x16"
-        self.helpers = helpers          # dict: close_request, box_logger (paths)
+        self.helpers = helpers          # dict: wm_standin, box_logger (paths)
         self.xvfb = None
         self.display = None
         self.apps = []
         self.tmp = tempfile.mkdtemp(prefix="nightwalk-e2e-")
 
     def __enter__(self):
-        self._start_xvfb()
+        try:
+            self._start_xvfb()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
         return self
 
     def __exit__(self, *exc):
@@ -165,11 +178,12 @@ class Session:
                 continue
             read_end, write_end = os.pipe()
             log = open(os.path.join(self.tmp, f"xvfb-{number}.log"), "wb")
-            # A long autorepeat delay: a held key gives exactly one key-down, so a brief hold of
-            # F1 switches once even on a loaded machine.
+            # -noreset keeps atoms (see wm_standin) when the last client goes. A long autorepeat
+            # delay: a held key gives one key-down, so a brief hold of F1 switches once even on
+            # a loaded machine.
             proc = subprocess.Popen(
                 ["Xvfb", f":{number}", "-displayfd", str(write_end), "-nolisten", "tcp",
-                 "-screen", "0", self.screen, "-ardelay", "10000", "-arinterval", "1000"],
+                 "-screen", "0", self.screen, "-noreset", "-ardelay", "10000", "-arinterval", "1000"],
                 pass_fds=(write_end,), stdout=log, stderr=log, start_new_session=True)
             os.close(write_end)
             got = b""
@@ -183,6 +197,7 @@ class Session:
             log.close()
             if got.strip() == str(number).encode():
                 self.xvfb, self.display = proc, f":{number}"
+                self._wm_standin("intern-hints")
                 return
             proc.kill()
             proc.wait()
@@ -256,13 +271,12 @@ class Session:
                 int(re.search(r"Height:\s+(\d+)", out).group(1)))
 
     def decorated(self, window):
-        """Whether the window asks for a frame: _MOTIF_WM_HINTS decorations, absent means yes."""
+        """Whether the window asks the window manager for a frame (_MOTIF_WM_HINTS)."""
         out = self.x("xprop", "-id", str(window), "_MOTIF_WM_HINTS")
         m = re.search(r"=\s*(.*)", out)
-        if m is None:
-            return True
+        check(m is not None, f"window {window} has no _MOTIF_WM_HINTS")
         fields = [int(v, 0) for v in m.group(1).split(",")]
-        if not fields[0] & 0x2:         # MWM_HINTS_DECORATIONS not set
+        if not fields[0] & 0x2:         # MWM_HINTS_DECORATIONS not set: the default frame
             return True
         return fields[2] != 0
 
@@ -296,9 +310,17 @@ class Session:
 
     def close_request(self, window):
         """Sends WM_PROTOCOLS/WM_DELETE_WINDOW, as a window manager's close button does."""
-        result = subprocess.run([self.helpers["close_request"], str(window)], env=self.env(),
-                                capture_output=True, text=True, timeout=10)
-        check(result.returncode == 0, f"close request failed: {result.stderr.strip()}")
+        self._wm_standin("close", str(window))
+
+    def sync(self, window, rounds=6):
+        """Returns once the program has answered rounds pings in a row (see wm_standin): it has
+        taken everything sent before and drawn frames since, unless messages kept it busy."""
+        self._wm_standin("sync", str(window), str(rounds), timeout=30)
+
+    def _wm_standin(self, *args, timeout=10):
+        result = subprocess.run([self.helpers["wm_standin"], *args], env=self.env(),
+                                capture_output=True, text=True, timeout=timeout)
+        check(result.returncode == 0, f"wm_standin {' '.join(args)}: {result.stderr.strip()}")
 
     # --- pictures ------------------------------------------------------------------------
 
@@ -433,16 +455,24 @@ def start_windowed(session, binary, cwd):
     return app, window
 
 
-def settle(session, window, app, frames_apart=0.4, timeout=WINDOW_TIMEOUT):
-    """Waits until two captures some time apart agree: the program is drawing a steady view.
-    Returns the last capture."""
-    previous = session.capture(window)
+def wait_for_focus(session, window):
+    """Waits until the window has the keyboard focus. The program focuses its window itself
+    (SetForegroundWindow, SetFocus); keys are then sent to whatever has the focus, as a
+    user's keyboard would send them."""
+    wait_until(lambda: session.focus_window() == window, WINDOW_TIMEOUT,
+               f"the keyboard focus on window {window} (it is on {session.focus_window()})")
+
+
+def settle(session, window, app, timeout=WINDOW_TIMEOUT):
+    """A capture of a frame drawn after everything sent so far, once two such captures agree
+    (the very first frame of a context differs from the later ones)."""
     deadline = time.monotonic() + timeout
+    previous = None
     while True:
-        time.sleep(frames_apart)
         app.check_running("a steady picture")
+        session.sync(window)
         current = session.capture(window)
-        if current.mean_abs_difference(previous) < 0.5:
+        if previous is not None and current.mean_abs_difference(previous) < 0.5:
             return current
         check(time.monotonic() < deadline, "the picture did not settle")
         previous = current
@@ -453,6 +483,7 @@ def capture_start_views(session, binary, cwd):
     Returns (app, window, unlit, lit); the program is still running."""
     app, window = start_windowed(session, binary, cwd)
     unlit = settle(session, window, app)
+    wait_for_focus(session, window)
     session.hold("l")
     lit = settle(session, window, app)
     return app, window, unlit, lit
