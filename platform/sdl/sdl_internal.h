@@ -14,7 +14,7 @@ inline SDL_Window* native_window(const WindowRecord* record)
 int display_bits();
 // The SDL mode behind the changed display mode; false when the display no longer offers it.
 bool find_sdl_mode(const display_mode& mode, SDL_DisplayMode* found);
-// Key releases SDL makes up while a message box resets the keyboard are dropped.
+// A message box counts as input for the screen-saver idle timer.
 void note_message_box_end(Uint32 end_ticks);
 // Drops the GL bookkeeping of contexts made on a window that goes away.
 void forget_window_contexts(const WindowRecord* record);
