@@ -60,8 +60,13 @@ void run_frames(const char* label, Frame frame)
         SDL_GL_SwapWindow(window);
         uint64_t now = bench_now_ns();
         if (callgrind_frames > 0) {
-            if (n == meter.warm_frames || n == meter.warm_frames + callgrind_frames) CALLGRIND_TOGGLE_COLLECT;
+            if (n == meter.warm_frames) {
+                CALLGRIND_START_INSTRUMENTATION;
+                CALLGRIND_TOGGLE_COLLECT;
+            }
             if (n == meter.warm_frames + callgrind_frames) {
+                CALLGRIND_TOGGLE_COLLECT;
+                CALLGRIND_STOP_INSTRUMENTATION;
                 std::printf("NWBENCH callgrind_frames %d\n", callgrind_frames);
                 return;
             }

@@ -114,15 +114,17 @@ void next_step()
     meter_start(plan.meter);
 }
 
-void print_drawable(SDL_Window* window, const char* label)
+// The viewport the program set, which follows the window through WM_SIZE and resize_view.
+void print_viewport(const char* label)
 {
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(window, &width, &height);
-    std::printf("NWBENCH size %s %dx%d\n", label, width, height);
+    auto get_integers = reinterpret_cast<void(APIENTRY*)(GLenum, GLint*)>(SDL_GL_GetProcAddress("glGetIntegerv"));
+    GLint viewport[4] = {0, 0, 0, 0};
+    get_integers(GL_VIEWPORT, viewport);
+    std::printf("NWBENCH size %s %dx%d\n", label, viewport[2], viewport[3]);
 }
 
 // One swap of a step; true when the step is over.
-bool run_step(SDL_Window* window, Uint32 id, uint64_t now, bool new_window)
+bool run_step(Uint32 id, uint64_t now, bool new_window)
 {
     const std::string& step = plan.step;
     ++plan.step_frame;
@@ -133,7 +135,7 @@ bool run_step(SDL_Window* window, Uint32 id, uint64_t now, bool new_window)
             lighting = want;
         }
         if (!meter_frame(plan.meter, now)) return false;
-        print_drawable(window, step.c_str());
+        print_viewport(step.c_str());
         meter_print(plan.meter, step.c_str());
         return true;
     }
@@ -145,9 +147,13 @@ bool run_step(SDL_Window* window, Uint32 id, uint64_t now, bool new_window)
     }
     if (step.compare(0, 2, "cg") == 0) {
         int frames = std::atoi(step.c_str() + 2);
-        if (plan.step_frame == plan.meter.warm_frames) CALLGRIND_TOGGLE_COLLECT;
+        if (plan.step_frame == plan.meter.warm_frames) {
+            CALLGRIND_START_INSTRUMENTATION;
+            CALLGRIND_TOGGLE_COLLECT;
+        }
         if (plan.step_frame < plan.meter.warm_frames + frames) return false;
         CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_STOP_INSTRUMENTATION;
         std::printf("NWBENCH callgrind_frames %d\n", frames);
         return true;
     }
@@ -170,7 +176,7 @@ void on_swap(SDL_Window* window, uint64_t now)
             push_key(id, plan.key_to_release, plan.scancode_to_release, false);
             plan.key_to_release = 0;
         }
-        if (run_step(window, id, now, id != plan.window_id)) {
+        if (run_step(id, now, id != plan.window_id)) {
             if (plan.steps.empty()) {
                 plan.closing = true;
                 print_memory();

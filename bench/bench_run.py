@@ -1,0 +1,323 @@
+#!/usr/bin/env python3
+"""Runs nightwalk's frame-rate benchmark on private Xvfb servers and prints the table.
+
+Every figure comes from separate processes, interleaved round by round so that a noisy machine
+slows all of them alike: nightwalk's own frame step (bench/program_hooks.cpp drives the real
+binary), the same frame's GL calls replayed by a bare loop and from a display list
+(bench/bare_loop.cpp, from a list recorded by bench/record_shim.cpp), an empty frame through
+platform/ and through bare SDL2, start-up and F1 times, peak memory, three window sizes, and the
+CPU instructions per frame of our own code under callgrind (exact, so it repeats).
+Python standard library only.
+"""
+
+import argparse
+import datetime
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+SIZES = [(640, 480), (1280, 960), (1920, 1080)]
+
+
+class BenchError(Exception):
+    pass
+
+
+class Xvfb:
+    """One private X server; the display number is the first free one, reported by Xvfb."""
+
+    def __init__(self, width, height, depth=16):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.process.kill()
+            raise BenchError("Xvfb did not start")
+        self.display = f":{number}"
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+
+
+def run(command, display, root, env_extra, timeout=120):
+    """Runs one benchmark process; returns its NWBENCH lines as lists of words."""
+    env = dict(os.environ, DISPLAY=display)
+    env.update({key: str(value) for key, value in env_extra.items()})
+    result = subprocess.run(command, cwd=root, env=env, capture_output=True, text=True, timeout=timeout)
+    lines = [line.split()[1:] for line in result.stdout.splitlines() if line.startswith("NWBENCH ")]
+    if result.returncode != 0 or not lines:
+        raise BenchError(f"{' '.join(command)} failed ({result.returncode}):\n{result.stderr[-2000:]}")
+    for line in result.stderr.splitlines():
+        if line.startswith("bench:"):
+            raise BenchError(f"{' '.join(command)}: {line}")
+    return lines
+
+
+def fps_of(lines, label):
+    for words in lines:
+        if words[0] == "fps" and words[1] == label:
+            return float(words[2])
+    raise BenchError(f"no fps {label} in {lines}")
+
+
+def values_of(lines, key):
+    return [words[1:] for words in lines if words[0] == key]
+
+
+class Figures:
+    def __init__(self):
+        self.samples = {}
+        self.info = {}
+
+    def add(self, name, value):
+        self.samples.setdefault(name, []).append(value)
+
+
+def check_recorder_covers_every_call(binary):
+    """A GL entry the shim does not define would bypass the recording: the binary must import none."""
+    if shutil.which("nm") is None:
+        return "not checked (no nm)"
+    symbols = subprocess.run(["nm", "-D", "--undefined-only", binary], capture_output=True, text=True).stdout
+    imported = [line.split()[-1] for line in symbols.splitlines()
+                if line.split() and line.split()[-1].startswith("gl")]
+    if imported:
+        raise BenchError(f"the recording shim misses {', '.join(imported)}: the replay would lack them")
+    return "every GL/GLU call of the program is recorded"
+
+
+def program_round(figures, bins, root, display, calls, env):
+    lines = run([bins["program"]], display, root, dict(env, NWBENCH_PLAN="off,on,f1,f1"))
+    step = {"off": fps_of(lines, "off"), "on": fps_of(lines, "on")}
+    for light in ("off", "on"):
+        figures.add(f"step_{light}", step[light])
+    figures.add("startup_ms", float(values_of(lines, "startup_ms")[0][0]))
+    f1 = values_of(lines, "f1_ms")
+    if len(f1) != 2:
+        raise BenchError("F1 did not switch twice")
+    figures.add("f1_full_ms", float(f1[0][0]))
+    figures.add("f1_window_ms", float(f1[1][0]))
+    figures.add("vmhwm_mib", float(values_of(lines, "vmhwm_kb")[0][0]) / 1024)
+    figures.info["renderer"] = " ".join(values_of(lines, "renderer")[0])
+    figures.info["visual"] = " ".join(values_of(lines, "visual")[0])
+    for light in ("off", "on"):
+        replay = fps_of(run([bins["bare"], "replay", calls], display, root,
+                            dict(env, NWBENCH_LIGHTING=int(light == "on"))), f"replay_{light}")
+        dlist = fps_of(run([bins["bare"], "dlist", calls], display, root,
+                           dict(env, NWBENCH_LIGHTING=int(light == "on"))), f"dlist_{light}")
+        figures.add(f"replay_{light}", replay)
+        figures.add(f"dlist_{light}", dlist)
+        figures.add(f"ratio_step_{light}", replay / step[light])  # frame time: step / replay
+    layer_lines = run([bins["layer"]], display, root, env)
+    layer = fps_of(layer_lines, "empty_layer")
+    sdl = fps_of(run([bins["bare"], "empty"], display, root, env), "empty_sdl")
+    figures.add("empty_layer", layer)
+    figures.add("empty_sdl", sdl)
+    figures.add("ratio_empty", sdl / layer)
+    figures.add("polls_per_peek", float(values_of(layer_lines, "event_calls_per_empty_peek")[0][0]))
+
+
+def size_round(figures, bins, root, display, size, env):
+    lines = run([bins["program"]], display, root,
+                dict(env, NWBENCH_PLAN="off,on", NWBENCH_SIZE=f"{size[0]}x{size[1]}"))
+    for light in ("off", "on"):
+        got = [words[1] for words in values_of(lines, "size") if words[0] == light]
+        if got != [f"{size[0]}x{size[1]}"]:
+            raise BenchError(f"window did not reach {size}: {got}")
+        figures.add(f"size_{size[0]}x{size[1]}_{light}", fps_of(lines, light))
+
+
+def callgrind_costs(path):
+    """Self instructions by object, and what our object spends in each object it calls."""
+    self_cost, called = {}, {}
+    ob = "?"
+    target = None
+    after_calls = False
+    with open(path) as data:
+        for line in data:
+            line = line.rstrip("\n")
+            if not line or line[0] == "#":
+                continue
+            if line.startswith("ob="):
+                ob = line[3:]
+            elif line.startswith("fn="):
+                target = None
+            elif line.startswith("cob="):
+                target = line[4:]
+            elif line.startswith("calls="):
+                after_calls = True
+            elif line[0].isdigit() or line[0] in "+-*":
+                words = line.split()
+                cost = int(words[1]) if len(words) > 1 else 0
+                if after_calls:
+                    callee = target or ob
+                    if callee != ob:
+                        called.setdefault(ob, {}).setdefault(callee, 0)
+                        called[ob][callee] += cost
+                    after_calls = False
+                    target = None
+                else:
+                    self_cost[ob] = self_cost.get(ob, 0) + cost
+    return self_cost, called
+
+
+def callgrind_figures(figures, bins, root, display, calls, frames, workdir):
+    if shutil.which("valgrind") is None:
+        figures.info["callgrind"] = "valgrind not installed"
+        return
+    base = ["valgrind", "--tool=callgrind", "--instr-atstart=no", "--collect-atstart=no",
+            "--dump-instr=no", "--compress-strings=no", "--compress-pos=no"]
+    env = {"NWBENCH_WARMUP": 3, "LP_NUM_THREADS": 0}
+    jobs = {"program": ([bins["program"]], dict(env, NWBENCH_PLAN=f"cg{frames}")),
+            "replay": ([bins["bare"], "replay", calls], dict(env, NWBENCH_CALLGRIND=frames))}
+    for name, (command, job_env) in jobs.items():
+        out = os.path.join(workdir, f"callgrind.{name}")
+        run(base + [f"--callgrind-out-file={out}"] + command, display, root, job_env, timeout=300)
+        self_cost, called = callgrind_costs(out)
+        own = os.path.realpath(command[0])
+        total = sum(self_cost.values())
+        mine = self_cost.get(own, 0)
+        libm = sum(cost for callee, cost in called.get(own, {}).items() if "libm.so" in callee)
+        figures.info[f"ir_{name}_own"] = mine / frames
+        figures.info[f"ir_{name}_libm"] = libm / frames
+        figures.info[f"ir_{name}_total"] = total / frames
+
+
+def triple(values, digits=1):
+    return " | ".join(f"{value:.{digits}f}" for value in (min(values), statistics.median(values), max(values)))
+
+
+def machine():
+    model, cores = platform.processor() or "?", os.cpu_count()
+    try:
+        with open("/proc/cpuinfo") as info:
+            for line in info:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return f"{model}, {cores} cores"
+
+
+def print_table(figures, args, calls_per_frame, recorder_note):
+    s = figures.samples
+    info = figures.info
+    print()
+    print(f"nightwalk frame benchmark, {datetime.date.today().isoformat()}")
+    print(f"machine: {machine()}; GL: {info.get('renderer', '?')} ({info.get('visual', '?')})")
+    print(f"Xvfb 640x480x16 (sizes on their own screens), {args.runs} runs of {args.seconds:g} s per figure; "
+          f"{calls_per_frame} GL calls per frame; {recorder_note}")
+    print(f"command: {' '.join(args.command_line)}")
+    print()
+    print("| figure | min | median | max |")
+    print("|---|---|---|---|")
+    rows = [
+        ("frame step, lighting off (fps)", "step_off", 1), ("bare replay of its calls, off (fps)", "replay_off", 1),
+        ("display list of its calls, off (fps)", "dlist_off", 1),
+        ("frame step, lighting on (fps)", "step_on", 1), ("bare replay, on (fps)", "replay_on", 1),
+        ("display list, on (fps)", "dlist_on", 1),
+        ("empty frame through platform/ (fps)", "empty_layer", 0), ("empty frame, bare SDL2 (fps)", "empty_sdl", 0),
+        ("start: answer to first frame (ms)", "startup_ms", 1), ("F1 to full screen (ms)", "f1_full_ms", 1),
+        ("F1 back to window (ms)", "f1_window_ms", 1), ("peak memory VmHWM (MiB)", "vmhwm_mib", 1),
+    ]
+    for width, height in SIZES[1:]:
+        for light in ("off", "on"):
+            rows.append((f"frame step {width}x{height}, lighting {light} (fps)", f"size_{width}x{height}_{light}", 1))
+    for label, key, digits in rows:
+        if key in s:
+            print(f"| {label} | {triple(s[key], digits)} |")
+    print()
+    print("| ratio (frame time; target <= 1.03) | min | median | max |")
+    print("|---|---|---|---|")
+    for label, key in (("frame step / bare replay, lighting off", "ratio_step_off"),
+                       ("frame step / bare replay, lighting on", "ratio_step_on"),
+                       ("platform/ empty frame / bare SDL2 empty frame", "ratio_empty")):
+        if key in s:
+            print(f"| {label} | {triple(s[key], 3)} |")
+    print()
+    if "ir_program_own" in info:
+        frames = args.callgrind_frames
+        print(f"CPU instructions per frame (callgrind, {frames} frames, llvmpipe single-threaded; exact):")
+        print("| code | nightwalk frame step | bare replay loop |")
+        print("|---|---|---|")
+        print(f"| own binary (nightwalk: app/, render/, scene/, platform/; replay: the player) | "
+              f"{info['ir_program_own']:.0f} | {info['ir_replay_own']:.0f} |")
+        print(f"| libm called from it | {info['ir_program_libm']:.0f} | {info['ir_replay_libm']:.0f} |")
+        print(f"| whole process (GL, GLU, driver, SDL included) | {info['ir_program_total']:.0f} | "
+              f"{info['ir_replay_total']:.0f} |")
+    elif "callgrind" in info:
+        print(f"CPU instructions: {info['callgrind']}")
+    if "polls_per_peek" in s:
+        print(f"SDL event calls per empty PeekMessageA: {statistics.median(s['polls_per_peek']):.3f}; "
+              f"swap interval as the driver left it: {info.get('visual', '?').split()[-1]}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build", required=True, help="build directory with the bench/ binaries")
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--seconds", type=float, default=1.0, help="measured time per figure and run")
+    parser.add_argument("--callgrind-frames", type=int, default=5)
+    parser.add_argument("--no-callgrind", action="store_true")
+    parser.add_argument("--no-sizes", action="store_true")
+    parser.add_argument("--smoke", action="store_true", help="one short run of everything but callgrind")
+    parser.add_argument("--command-line", nargs="*", default=None, help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    if args.smoke:
+        args.runs, args.seconds, args.no_callgrind = 1, 0.2, True
+    if args.command_line is None:
+        args.command_line = sys.argv
+    bench_dir = os.path.join(args.build, "bench")
+    bins = {"program": os.path.join(bench_dir, "nightwalk_bench"), "record": os.path.join(bench_dir, "nightwalk_record"),
+            "bare": os.path.join(bench_dir, "bench_bare_loop"), "layer": os.path.join(bench_dir, "bench_layer_empty")}
+    for path in bins.values():
+        if not os.access(path, os.X_OK):
+            raise BenchError(f"missing {path}: build the bench_programs target")
+    env = {"NWBENCH_SECONDS": args.seconds, "NWBENCH_WARMUP": 10 if args.smoke else 20}
+    servers = {}
+    figures = Figures()
+    with tempfile.TemporaryDirectory(prefix="nwbench.") as workdir:
+        try:
+            for size in (SIZES[:1] if args.no_sizes else SIZES):
+                servers[size] = Xvfb(*size)
+            main_display = servers[SIZES[0]].display
+            calls = os.path.join(workdir, "frame.calls")
+            recorder_note = check_recorder_covers_every_call(bins["record"])
+            recorded = run([bins["record"]], main_display, args.root,
+                           dict(env, NWBENCH_RECORD=calls, NWBENCH_PLAN="off", NWBENCH_SECONDS=0.1))
+            calls_per_frame = values_of(recorded, "recorded")[0][1]
+            for number in range(args.runs):
+                print(f"round {number + 1}/{args.runs}", file=sys.stderr, flush=True)
+                program_round(figures, bins, args.root, main_display, calls, env)
+                for size in SIZES[1:]:
+                    if size in servers:
+                        size_round(figures, bins, args.root, servers[size].display, size, env)
+            if not args.no_callgrind:
+                print("callgrind", file=sys.stderr, flush=True)
+                callgrind_figures(figures, bins, args.root, main_display, calls, args.callgrind_frames, workdir)
+        finally:
+            for server in servers.values():
+                server.stop()
+    print_table(figures, args, calls_per_frame, recorder_note)
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except BenchError as error:
+        print(f"bench: {error}", file=sys.stderr)
+        sys.exit(1)
