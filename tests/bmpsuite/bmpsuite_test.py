@@ -12,8 +12,8 @@ and each refusal ends the program with status 1 after its line. An accepted file
 the other three images' lines, and the program must then reach its main loop and end on Esc.
 The program must never crash, hang or report a sanitizer error.
 
-usage: bmpsuite_test.py --binary B --data D --suite S [--workers N] --wm-standin W --box-logger L
-(the last two are the end-to-end harness's helpers, built in tests/e2e)
+usage: bmpsuite_test.py --binary B --data D --suite S [--workers N] --helper NAME=PATH ...
+(the end-to-end harness's helpers, built in tests/e2e: wm_standin, box_logger, ...)
 """
 
 import argparse
@@ -115,12 +115,13 @@ def worker(files, binary, data_dir, helpers, results):
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("--binary", "--data", "--suite", "--wm-standin", "--box-logger"):
+    for option in ("--binary", "--data", "--suite"):
         parser.add_argument(option, required=True)
     parser.add_argument("--workers", type=int, default=3)
+    parser.add_argument("--helper", action="append", default=[], metavar="NAME=PATH")
     args = parser.parse_args()
     binary, data_dir, suite_dir = args.binary, os.path.abspath(args.data), args.suite
-    helpers = {"wm_standin": args.wm_standin, "box_logger": args.box_logger}
+    helpers = dict(helper.split("=", 1) for helper in args.helper)
     workers = args.workers
     files = sorted(glob.glob(os.path.join(suite_dir, "*.bmp")))
     if not files:

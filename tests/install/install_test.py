@@ -7,8 +7,8 @@ prefix has been moved, which only works if the launcher finds everything relativ
 Each run must load the four images from prefix/share/nightwalk/data, reach the main loop and end
 cleanly on Esc.
 
-usage: install_test.py --build B --source S --wm-standin W --box-logger L
-(the last two are the end-to-end harness's helpers, built in tests/e2e)
+usage: install_test.py --build B --source S --helper NAME=PATH ...
+(the end-to-end harness's helpers, built in tests/e2e: wm_standin, box_logger, ...)
 """
 
 import argparse
@@ -87,11 +87,12 @@ def run_once(session, command, elsewhere, prefix, expected_stdout):
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("--build", "--source", "--wm-standin", "--box-logger"):
+    for option in ("--build", "--source"):
         parser.add_argument(option, required=True)
+    parser.add_argument("--helper", action="append", default=[], metavar="NAME=PATH")
     args = parser.parse_args()
     build_dir, source_dir = args.build, args.source
-    helpers = {"wm_standin": args.wm_standin, "box_logger": args.box_logger}
+    helpers = dict(helper.split("=", 1) for helper in args.helper)
     expected_stdout = image_lines(os.path.join(source_dir, "data"))
     with tempfile.TemporaryDirectory(prefix="nightwalk-install-") as tmp:
         prefix = os.path.join(tmp, "first prefix")   # a space, as in many users' folders
