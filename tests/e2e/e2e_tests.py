@@ -303,9 +303,11 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--wm-standin", required=True)
     parser.add_argument("--box-logger", required=True)
+    parser.add_argument("--keep-modules", required=True)
     parser.add_argument("test", choices=sorted(TESTS))
     args = parser.parse_args()
-    args.helpers = {"wm_standin": args.wm_standin, "box_logger": args.box_logger}
+    args.helpers = {"wm_standin": args.wm_standin, "box_logger": args.box_logger,
+                    "keep_modules": args.keep_modules}
 
     def give_up(signum, _frame):
         raise h.Failure(f"stopped by signal {signum} (overall limit {OVERALL_TIMEOUT} s)")

@@ -141,7 +141,8 @@ class Session:
 
     def __init__(self, screen, helpers):
         self.screen = screen            # e.g. "640x480x16"
-        self.helpers = helpers          # dict: wm_standin, box_logger (paths)
+        # paths: wm_standin, box_logger, keep_modules
+        self.helpers = {name: os.path.abspath(path) for name, path in helpers.items()}
         self.xvfb = None
         self.display = None
         self.apps = []
@@ -344,16 +345,21 @@ class App:
         self.err_path = os.path.join(session.tmp, f"stderr-{len(session.apps)}")
         self.box_log = os.path.join(session.tmp, f"boxes-{len(session.apps)}")
         env = session.env()
+        preload = [session.helpers["keep_modules"]]
         if log_boxes:
             env["NIGHTWALK_BOX_LOG"] = self.box_log
-            env["LD_PRELOAD"] = session.helpers["box_logger"]
-            # A sanitizer build wants its runtime first in the library list; the logger only
-            # wraps one SDL call, so let it go first.
-            env["ASAN_OPTIONS"] = ":".join(
-                filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+            preload.append(session.helpers["box_logger"])
+        env["LD_PRELOAD"] = ":".join(preload)
+        # A sanitizer build wants its runtime first in the library list; the preloaded ones
+        # only wrap two calls, so let them go first.
+        env["ASAN_OPTIONS"] = ":".join(
+            filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+        env["LSAN_OPTIONS"] = with_system_suppressions(env.get("LSAN_OPTIONS", ""),
+                                                       session.tmp)
         with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
-            self.proc = subprocess.Popen([binary], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                                         stdout=out, stderr=err, start_new_session=True)
+            self.proc = subprocess.Popen([os.path.abspath(binary)], cwd=cwd, env=env,
+                                         stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                         start_new_session=True)
         self.returncode = None
 
     def running(self):
@@ -427,10 +433,32 @@ class App:
                   f"box {title!r} has icon flags {shown['flags'] & 0x70:#x}, expected {icon:#x}")
         self.session.focus(box)
         self.session.key(key)
-        self.session.wait_gone(box)
-        wait_until(lambda: self.boxes()[index]["answer"] is not None, WINDOW_TIMEOUT,
-                   f"the answer to {title!r}")
+        # The answer is logged once SDL's box process has ended. (Waiting for the box window to
+        # go would not do: the next box's process may get the same window id.)
+        try:
+            wait_until(lambda: self.boxes()[index]["answer"] is not None, WINDOW_TIMEOUT,
+                       f"the answer to {title!r} after {key}")
+        except Failure as failure:
+            raise Failure(f"{failure}; focus on {self.session.focus_window()}; "
+                          f"boxes {self.boxes()}") from None
         return self.boxes()[index]
+
+
+def with_system_suppressions(options, tmp):
+    """LSAN_OPTIONS with its suppressions file extended by lsan-system.supp (one file only)."""
+    parts = [p for p in options.split(":") if p]
+    lines = []
+    for part in parts:
+        if part.startswith("suppressions="):
+            with open(part.split("=", 1)[1]) as f:
+                lines.append(f.read())
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan-system.supp")) as f:
+        lines.append(f.read())
+    path = os.path.join(tmp, "lsan.supp")
+    with open(path, "w") as f:
+        f.write("\n".join(lines))
+    parts = [p for p in parts if not p.startswith("suppressions=")]
+    return ":".join(parts + [f"suppressions={path}"])
 
 
 def unescape(text):
