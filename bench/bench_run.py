@@ -67,9 +67,12 @@ def run(command, display, root, env_extra, timeout=120):
 
 
 def fps_of(lines, label):
+    """A segment's figures: mean fps, fps of the median frame, main-thread and process CPU ms per frame."""
     for words in lines:
         if words[0] == "fps" and words[1] == label:
-            return float(words[2])
+            values = dict(zip(words[3::2], (float(word) for word in words[4::2])))
+            return {"mean": float(words[2]), "fps": values["median_fps"], "thread": values["thread_ms"],
+                    "process": values["process_ms"]}
     raise BenchError(f"no fps {label} in {lines}")
 
 
@@ -85,6 +88,16 @@ class Figures:
     def add(self, name, value):
         self.samples.setdefault(name, []).append(value)
 
+    def add_segment(self, name, segment):
+        self.add(name, segment["fps"])
+        self.add(name + "_cpu", segment["thread"])
+        self.add(name + "_process", segment["process"])
+
+    def add_ratio(self, name, measured, baseline):
+        """Frame time over the baseline's: by the median frame and by main-thread CPU time."""
+        self.add(name, baseline["fps"] / measured["fps"])
+        self.add(name + "_cpu", measured["thread"] / baseline["thread"])
+
 
 def check_recorder_covers_every_call(binary):
     """A GL entry the shim does not define would bypass the recording: the binary must import none."""
@@ -98,11 +111,14 @@ def check_recorder_covers_every_call(binary):
     return "every GL/GLU call of the program is recorded"
 
 
-def program_round(figures, bins, root, display, calls, env):
+def program_round(figures, bins, root, display, calls, env, reverse):
+    """One round; every other round runs the baselines first, so drift favours neither side."""
+    if reverse:
+        baselines = replay_round(figures, bins, root, display, calls, env)
     lines = run([bins["program"]], display, root, dict(env, NWBENCH_PLAN="off,on,f1,f1"))
     step = {"off": fps_of(lines, "off"), "on": fps_of(lines, "on")}
     for light in ("off", "on"):
-        figures.add(f"step_{light}", step[light])
+        figures.add_segment(f"step_{light}", step[light])
     figures.add("startup_ms", float(values_of(lines, "startup_ms")[0][0]))
     f1 = values_of(lines, "f1_ms")
     if len(f1) != 2:
@@ -112,21 +128,30 @@ def program_round(figures, bins, root, display, calls, env):
     figures.add("vmhwm_mib", float(values_of(lines, "vmhwm_kb")[0][0]) / 1024)
     figures.info["renderer"] = " ".join(values_of(lines, "renderer")[0])
     figures.info["visual"] = " ".join(values_of(lines, "visual")[0])
+    if not reverse:
+        baselines = replay_round(figures, bins, root, display, calls, env)
     for light in ("off", "on"):
-        replay = fps_of(run([bins["bare"], "replay", calls], display, root,
-                            dict(env, NWBENCH_LIGHTING=int(light == "on"))), f"replay_{light}")
-        dlist = fps_of(run([bins["bare"], "dlist", calls], display, root,
-                           dict(env, NWBENCH_LIGHTING=int(light == "on"))), f"dlist_{light}")
-        figures.add(f"replay_{light}", replay)
-        figures.add(f"dlist_{light}", dlist)
-        figures.add(f"ratio_step_{light}", replay / step[light])  # frame time: step / replay
-    layer_lines = run([bins["layer"]], display, root, env)
-    layer = fps_of(layer_lines, "empty_layer")
-    sdl = fps_of(run([bins["bare"], "empty"], display, root, env), "empty_sdl")
-    figures.add("empty_layer", layer)
-    figures.add("empty_sdl", sdl)
-    figures.add("ratio_empty", sdl / layer)
-    figures.add("polls_per_peek", float(values_of(layer_lines, "event_calls_per_empty_peek")[0][0]))
+        figures.add_ratio(f"ratio_step_{light}", step[light], baselines[f"replay_{light}"])
+    empty = [("layer", [bins["layer"]], "empty_layer"), ("sdl", [bins["bare"], "empty"], "empty_sdl")]
+    segments = {}
+    for name, command, label in (reversed(empty) if reverse else empty):
+        lines = run(command, display, root, env)
+        segments[name] = fps_of(lines, label)
+        figures.add_segment(label, segments[name])
+        if name == "layer":
+            figures.add("polls_per_peek", float(values_of(lines, "event_calls_per_empty_peek")[0][0]))
+    figures.add_ratio("ratio_empty", segments["layer"], segments["sdl"])
+
+
+def replay_round(figures, bins, root, display, calls, env):
+    baselines = {}
+    for light in ("off", "on"):
+        for mode in ("replay", "dlist"):
+            segment = fps_of(run([bins["bare"], mode, calls], display, root,
+                                 dict(env, NWBENCH_LIGHTING=int(light == "on"))), f"{mode}_{light}")
+            figures.add_segment(f"{mode}_{light}", segment)
+            baselines[f"{mode}_{light}"] = segment
+    return baselines
 
 
 def size_round(figures, bins, root, display, size, env):
@@ -136,7 +161,7 @@ def size_round(figures, bins, root, display, size, env):
         got = [words[1] for words in values_of(lines, "size") if words[0] == light]
         if got != [f"{size[0]}x{size[1]}"]:
             raise BenchError(f"window did not reach {size}: {got}")
-        figures.add(f"size_{size[0]}x{size[1]}_{light}", fps_of(lines, light))
+        figures.add_segment(f"size_{size[0]}x{size[1]}_{light}", fps_of(lines, light))
 
 
 def callgrind_costs(path):
@@ -181,7 +206,9 @@ def callgrind_figures(figures, bins, root, display, calls, frames, workdir):
             "--dump-instr=no", "--compress-strings=no", "--compress-pos=no"]
     env = {"NWBENCH_WARMUP": 3, "LP_NUM_THREADS": 0}
     jobs = {"program": ([bins["program"]], dict(env, NWBENCH_PLAN=f"cg{frames}")),
-            "replay": ([bins["bare"], "replay", calls], dict(env, NWBENCH_CALLGRIND=frames))}
+            "replay": ([bins["bare"], "replay", calls], dict(env, NWBENCH_CALLGRIND=frames)),
+            "empty_layer": ([bins["layer"]], dict(env, NWBENCH_CALLGRIND=frames * 20)),
+            "empty_sdl": ([bins["bare"], "empty"], dict(env, NWBENCH_CALLGRIND=frames * 20))}
     for name, (command, job_env) in jobs.items():
         out = os.path.join(workdir, f"callgrind.{name}")
         run(base + [f"--callgrind-out-file={out}"] + command, display, root, job_env, timeout=300)
@@ -190,9 +217,10 @@ def callgrind_figures(figures, bins, root, display, calls, frames, workdir):
         total = sum(self_cost.values())
         mine = self_cost.get(own, 0)
         libm = sum(cost for callee, cost in called.get(own, {}).items() if "libm.so" in callee)
-        figures.info[f"ir_{name}_own"] = mine / frames
-        figures.info[f"ir_{name}_libm"] = libm / frames
-        figures.info[f"ir_{name}_total"] = total / frames
+        span = int(job_env.get("NWBENCH_CALLGRIND", frames))
+        figures.info[f"ir_{name}_own"] = mine / span
+        figures.info[f"ir_{name}_libm"] = libm / span
+        figures.info[f"ir_{name}_total"] = total / span
 
 
 def triple(values, digits=1):
@@ -222,31 +250,38 @@ def print_table(figures, args, calls_per_frame, recorder_note):
           f"{calls_per_frame} GL calls per frame; {recorder_note}")
     print(f"command: {' '.join(args.command_line)}")
     print()
-    print("| figure | min | median | max |")
-    print("|---|---|---|---|")
-    rows = [
-        ("frame step, lighting off (fps)", "step_off", 1), ("bare replay of its calls, off (fps)", "replay_off", 1),
-        ("display list of its calls, off (fps)", "dlist_off", 1),
-        ("frame step, lighting on (fps)", "step_on", 1), ("bare replay, on (fps)", "replay_on", 1),
-        ("display list, on (fps)", "dlist_on", 1),
-        ("empty frame through platform/ (fps)", "empty_layer", 0), ("empty frame, bare SDL2 (fps)", "empty_sdl", 0),
-        ("start: answer to first frame (ms)", "startup_ms", 1), ("F1 to full screen (ms)", "f1_full_ms", 1),
-        ("F1 back to window (ms)", "f1_window_ms", 1), ("peak memory VmHWM (MiB)", "vmhwm_mib", 1),
+    print("fps: from each run's median frame time; CPU: main thread, ms per frame (where our code runs)")
+    print()
+    print("| figure | fps min | median | max | CPU ms min | median | max |")
+    print("|---|---|---|---|---|---|---|")
+    frame_rows = [
+        ("frame step, lighting off", "step_off"), ("bare replay of its calls, off", "replay_off"),
+        ("display list of its calls, off", "dlist_off"), ("frame step, lighting on", "step_on"),
+        ("bare replay, on", "replay_on"), ("display list, on", "dlist_on"),
+        ("empty frame through platform/", "empty_layer"), ("empty frame, bare SDL2", "empty_sdl"),
     ]
     for width, height in SIZES[1:]:
         for light in ("off", "on"):
-            rows.append((f"frame step {width}x{height}, lighting {light} (fps)", f"size_{width}x{height}_{light}", 1))
-    for label, key, digits in rows:
+            frame_rows.append((f"frame step {width}x{height}, lighting {light}", f"size_{width}x{height}_{light}"))
+    for label, key in frame_rows:
         if key in s:
-            print(f"| {label} | {triple(s[key], digits)} |")
+            print(f"| {label} | {triple(s[key], 1)} | {triple(s[key + '_cpu'], 3)} |")
     print()
-    print("| ratio (frame time; target <= 1.03) | min | median | max |")
+    print("| figure | min | median | max |")
     print("|---|---|---|---|")
+    for label, key in (("start: answer to first frame (ms)", "startup_ms"), ("F1 to full screen (ms)", "f1_full_ms"),
+                       ("F1 back to window (ms)", "f1_window_ms"), ("peak memory VmHWM (MiB)", "vmhwm_mib")):
+        if key in s:
+            print(f"| {label} | {triple(s[key], 1)} |")
+    print()
+    print("| ratio, paired per round (target <= 1.03) | by frame time: min | median | max "
+          "| by main-thread CPU: min | median | max |")
+    print("|---|---|---|---|---|---|---|")
     for label, key in (("frame step / bare replay, lighting off", "ratio_step_off"),
                        ("frame step / bare replay, lighting on", "ratio_step_on"),
                        ("platform/ empty frame / bare SDL2 empty frame", "ratio_empty")):
         if key in s:
-            print(f"| {label} | {triple(s[key], 3)} |")
+            print(f"| {label} | {triple(s[key], 3)} | {triple(s[key + '_cpu'], 3)} |")
     print()
     if "ir_program_own" in info:
         frames = args.callgrind_frames
@@ -258,6 +293,11 @@ def print_table(figures, args, calls_per_frame, recorder_note):
         print(f"| libm called from it | {info['ir_program_libm']:.0f} | {info['ir_replay_libm']:.0f} |")
         print(f"| whole process (GL, GLU, driver, SDL included) | {info['ir_program_total']:.0f} | "
               f"{info['ir_replay_total']:.0f} |")
+        print()
+        print("| empty frame | through platform/ | bare SDL2 |")
+        print("|---|---|---|")
+        print(f"| own binary | {info['ir_empty_layer_own']:.0f} | {info['ir_empty_sdl_own']:.0f} |")
+        print(f"| whole process | {info['ir_empty_layer_total']:.0f} | {info['ir_empty_sdl_total']:.0f} |")
     elif "callgrind" in info:
         print(f"CPU instructions: {info['callgrind']}")
     if "polls_per_peek" in s:
@@ -302,7 +342,7 @@ def main():
             calls_per_frame = values_of(recorded, "recorded")[0][1]
             for number in range(args.runs):
                 print(f"round {number + 1}/{args.runs}", file=sys.stderr, flush=True)
-                program_round(figures, bins, args.root, main_display, calls, env)
+                program_round(figures, bins, args.root, main_display, calls, env, number % 2 == 1)
                 for size in SIZES[1:]:
                     if size in servers:
                         size_round(figures, bins, args.root, servers[size].display, size, env)

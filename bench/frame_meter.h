@@ -3,6 +3,7 @@
 // runner (bench/bench_run.py) reads: "NWBENCH <key> <value>...".
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,13 @@ inline uint64_t bench_now_ns()
     return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }
 
+inline uint64_t bench_cpu_ns(clockid_t clock)
+{
+    timespec now;
+    clock_gettime(clock, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
 inline double bench_env_number(const char* name, double fallback)
 {
     const char* text = std::getenv(name);
@@ -22,8 +30,15 @@ inline double bench_env_number(const char* name, double fallback)
 }
 
 // Warm-up frames first, then every frame until `seconds` have passed (at least min_frames).
-// Each frame is one swap-to-swap interval, so a segment measures whole loop passes.
+// Each frame is one swap-to-swap interval, so a segment measures whole loop passes. Besides the
+// mean rate it keeps the median interval (robust against other load on the machine) and the CPU
+// time per frame of the main thread (where our code runs) and of the whole process.
+const int meter_capacity = 8192;
 struct FrameMeter {
+    uint64_t intervals[meter_capacity];
+    uint64_t last;
+    uint64_t thread_start, process_start;
+    double thread_ms, process_ms;  // CPU per measured frame
     int warm_frames;
     double seconds;
     int min_frames;
@@ -49,17 +64,29 @@ inline bool meter_frame(FrameMeter& meter, uint64_t now)
 {
     ++meter.seen;
     if (meter.seen <= meter.warm_frames) {
-        meter.start = now;
+        meter.start = meter.last = now;
+        meter.thread_start = bench_cpu_ns(CLOCK_THREAD_CPUTIME_ID);
+        meter.process_start = bench_cpu_ns(CLOCK_PROCESS_CPUTIME_ID);
         return false;
     }
+    if (meter.frames < meter_capacity) meter.intervals[meter.frames] = now - meter.last;
+    meter.last = now;
     ++meter.frames;
     meter.elapsed = static_cast<double>(now - meter.start) * 1e-9;
-    return meter.elapsed >= meter.seconds && meter.frames >= meter.min_frames;
+    bool done = (meter.elapsed >= meter.seconds && meter.frames >= meter.min_frames) || meter.frames == meter_capacity;
+    if (done) {
+        meter.thread_ms = (bench_cpu_ns(CLOCK_THREAD_CPUTIME_ID) - meter.thread_start) * 1e-6 / meter.frames;
+        meter.process_ms = (bench_cpu_ns(CLOCK_PROCESS_CPUTIME_ID) - meter.process_start) * 1e-6 / meter.frames;
+    }
+    return done;
 }
 
-inline void meter_print(const FrameMeter& meter, const char* label)
+inline void meter_print(FrameMeter& meter, const char* label)
 {
-    std::printf("NWBENCH fps %s %.3f frames %d seconds %.4f\n", label, meter.frames / meter.elapsed,
-                meter.frames, meter.elapsed);
+    std::sort(meter.intervals, meter.intervals + meter.frames);
+    double median_s = meter.intervals[meter.frames / 2] * 1e-9;
+    std::printf("NWBENCH fps %s %.3f median_fps %.3f thread_ms %.4f process_ms %.4f frames %d seconds %.4f\n", label,
+                meter.frames / meter.elapsed, 1.0 / median_s, meter.thread_ms, meter.process_ms, meter.frames,
+                meter.elapsed);
     std::fflush(stdout);
 }

@@ -4,6 +4,7 @@
 // forwarded to SDL), so "an empty queue costs one event poll" is measured, not assumed.
 #include <SDL.h>
 #include <dlfcn.h>
+#include <valgrind/callgrind.h>
 
 #include <cstdio>
 
@@ -100,6 +101,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     MSG message{};
     long empty_peeks = 0;
     long polls_at_start = 0, peeks_at_start = 0;
+    int callgrind_frames = static_cast<int>(bench_env_number("NWBENCH_CALLGRIND", 0));
     for (;;) {
         if (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) break;
@@ -115,7 +117,22 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             polls_at_start = poll_calls + pump_calls + peep_calls;
             peeks_at_start = empty_peeks;
         }
-        if (meter_frame(meter, now)) break;
+        if (callgrind_frames > 0) {
+            // Exact instructions of the same span as bench_bare_loop's: frames after the warm-up.
+            ++meter.seen;
+            if (meter.seen == meter.warm_frames) {
+                CALLGRIND_START_INSTRUMENTATION;
+                CALLGRIND_TOGGLE_COLLECT;
+            }
+            if (meter.seen == meter.warm_frames + callgrind_frames) {
+                CALLGRIND_TOGGLE_COLLECT;
+                CALLGRIND_STOP_INSTRUMENTATION;
+                std::printf("NWBENCH callgrind_frames %d\n", callgrind_frames);
+                return 0;
+            }
+        } else if (meter_frame(meter, now)) {
+            break;
+        }
     }
     meter_print(meter, "empty_layer");
     std::printf("NWBENCH event_calls_per_empty_peek %.3f\n",
