@@ -7,6 +7,7 @@ Everything started here is stopped in the session's cleanup, whatever the test d
 Python standard library only; X tools: Xvfb, xdotool, xwininfo, xprop, xwd, ImageMagick.
 """
 
+import ctypes
 import os
 import random
 import re
@@ -49,6 +50,13 @@ def wait_until(probe, timeout, what, interval=0.05):
         if time.monotonic() > deadline:
             raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
         time.sleep(interval)
+
+
+def die_with_parent():
+    """Run in a child before exec: the kernel ends it (SIGKILL) if this script dies without
+    its cleanup, so no X server or program outlives a test."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(1, signal.SIGKILL, 0, 0, 0)          # PR_SET_PDEATHSIG
 
 
 def image_converter():
@@ -157,17 +165,19 @@ class Session:
         return self
 
     def __exit__(self, *exc):
-        for app in self.apps:
-            app.kill()
-        if self.xvfb is not None:
-            # Also ends any message box child left behind: it loses its X connection.
-            self.xvfb.terminate()
-            try:
-                self.xvfb.wait(5)
-            except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-                self.xvfb.wait(5)
-        shutil.rmtree(self.tmp, ignore_errors=True)
+        try:
+            for app in self.apps:
+                app.kill()
+        finally:
+            if self.xvfb is not None:
+                # Also ends any message box child left behind: it loses its X connection.
+                self.xvfb.terminate()
+                try:
+                    self.xvfb.wait(5)
+                except subprocess.TimeoutExpired:
+                    self.xvfb.kill()
+                    self.xvfb.wait(5)
+            shutil.rmtree(self.tmp, ignore_errors=True)
         return False
 
     def _start_xvfb(self):
@@ -185,7 +195,7 @@ class Session:
             proc = subprocess.Popen(
                 ["Xvfb", f":{number}", "-displayfd", str(write_end), "-nolisten", "tcp",
                  "-screen", "0", self.screen, "-noreset", "-ardelay", "10000", "-arinterval", "1000"],
-                pass_fds=(write_end,), stdout=log, stderr=log, start_new_session=True)
+                pass_fds=(write_end,), stdout=log, stderr=log, preexec_fn=die_with_parent)
             os.close(write_end)
             got = b""
             deadline = time.monotonic() + 15
@@ -359,7 +369,7 @@ class App:
         with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
             self.proc = subprocess.Popen([os.path.abspath(binary)], cwd=cwd, env=env,
                                          stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                                         start_new_session=True)
+                                         start_new_session=True, preexec_fn=die_with_parent)
         self.returncode = None
 
     def running(self):
