@@ -225,7 +225,9 @@ def check_like_reference(root, image, name):
     ours, theirs = image.downscaled(32, 24), reference.downscaled(32, 24)
     mean = ours.mean_abs_difference(theirs)
     worst = max(abs(a - b) for a, b in zip(ours.data, theirs.data))
-    check(mean < 3 and worst < 64,
+    # Lit against unlit differ by a mean of 1.45 and up to 21 in a block: these limits see
+    # that, and leave room for an edge a pixel or two away or slightly different filtering.
+    check(mean < 0.5 and worst < 12,
           f"the picture differs from docs/screenshots/{name} (mean {mean:.2f}, worst block "
           f"{worst}); if the scene changed on purpose, rerun tests/e2e/screenshots.py")
 
