@@ -9,6 +9,7 @@
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "bench/call_list.h"
@@ -57,6 +58,8 @@ void run_frames(const char* label, Frame frame)
         while (SDL_PollEvent(&event)) {
         }
         frame();
+        // The prologue drew two frames: loop frame 3 is the fifth, as in program_hooks.cpp.
+        if (n == 3 && std::getenv("NWBENCH_CHECKSUM") != nullptr) print_frame_checksum(SDL_GL_GetProcAddress, 640, 480);
         SDL_GL_SwapWindow(window);
         uint64_t now = bench_now_ns();
         if (callgrind_frames > 0) {

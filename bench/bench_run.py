@@ -93,10 +93,15 @@ class Figures:
         self.add(name + "_cpu", segment["thread"])
         self.add(name + "_process", segment["process"])
 
-    def add_ratio(self, name, measured, baseline):
-        """Frame time over the baseline's: by the median frame and by main-thread CPU time."""
-        self.add(name, baseline["fps"] / measured["fps"])
-        self.add(name + "_cpu", measured["thread"] / baseline["thread"])
+    def add_neighbour_ratios(self, name, segments, measured_side):
+        """Frame time of each segment over that of each neighbour of the other kind: alternating
+        A B A B ... gives 2n - 1 ratios in which slow drift cancels. By frame time and CPU time."""
+        for first, second in zip(segments, segments[1:]):
+            measured, baseline = (first, second) if first[0] == measured_side else (second, first)
+            if measured[0] != measured_side or baseline[0] == measured_side:
+                raise BenchError(f"segments of {name} do not alternate")
+            self.add(name, baseline[1] / measured[1])
+            self.add(name + "_cpu", measured[2] / baseline[2])
 
 
 def check_recorder_covers_every_call(binary):
@@ -114,7 +119,7 @@ def check_recorder_covers_every_call(binary):
 def program_round(figures, bins, root, display, calls, env, reverse):
     """One round; every other round runs the baselines first, so drift favours neither side."""
     if reverse:
-        baselines = replay_round(figures, bins, root, display, calls, env)
+        replay_round(figures, bins, root, display, calls, env)
     lines = run([bins["program"]], display, root, dict(env, NWBENCH_PLAN="off,on,f1,f1"))
     step = {"off": fps_of(lines, "off"), "on": fps_of(lines, "on")}
     for light in ("off", "on"):
@@ -129,9 +134,7 @@ def program_round(figures, bins, root, display, calls, env, reverse):
     figures.info["renderer"] = " ".join(values_of(lines, "renderer")[0])
     figures.info["visual"] = " ".join(values_of(lines, "visual")[0])
     if not reverse:
-        baselines = replay_round(figures, bins, root, display, calls, env)
-    for light in ("off", "on"):
-        figures.add_ratio(f"ratio_step_{light}", step[light], baselines[f"replay_{light}"])
+        replay_round(figures, bins, root, display, calls, env)
     empty = [("layer", [bins["layer"]], "empty_layer"), ("sdl", [bins["bare"], "empty"], "empty_sdl")]
     segments = {}
     for name, command, label in (reversed(empty) if reverse else empty):
@@ -140,7 +143,37 @@ def program_round(figures, bins, root, display, calls, env, reverse):
         figures.add_segment(label, segments[name])
         if name == "layer":
             figures.add("polls_per_peek", float(values_of(lines, "event_calls_per_empty_peek")[0][0]))
-    figures.add_ratio("ratio_empty", segments["layer"], segments["sdl"])
+    pair_round(figures, bins, root, display, calls, env)
+
+
+def segments_of(lines, series):
+    return [(words[1], float(words[3]), float(words[5])) for words in values_of(lines, "segment") if words[0] == series]
+
+
+def pair_round(figures, bins, root, display, calls, env):
+    """Frame step next to its replay, and the layer's empty frame next to bare SDL2's, each pair
+    alternating inside one process on one window and context."""
+    pair_env = dict(env, NWBENCH_SECONDS=env["NWBENCH_SECONDS"] / 2)
+    pairs = 1 if env.get("NWBENCH_SMOKE") else 3
+    lines = run([bins["program"]], display, root,
+                dict(pair_env, NWBENCH_CALLS=calls, NWBENCH_PLAN=f"pairs_off{pairs},pairs_on{pairs}"))
+    for light in ("off", "on"):
+        figures.add_neighbour_ratios(f"ratio_step_{light}", segments_of(lines, f"step_{light}"), "step")
+    lines = run([bins["layer"]], display, root, dict(pair_env, NWBENCH_PAIRS=pairs))
+    figures.add_neighbour_ratios("ratio_empty", segments_of(lines, "empty"), "layer")
+
+
+def check_pictures(figures, bins, root, display, calls, env):
+    """The replay must draw the frame step's picture; the display list is shown for comparison."""
+    sums = {}
+    for name, command in (("step", [bins["program"]]), ("replay", [bins["bare"], "replay", calls]),
+                          ("dlist", [bins["bare"], "dlist", calls])):
+        lines = run(command, display, root, dict(env, NWBENCH_CHECKSUM=1, NWBENCH_SECONDS=0.1))
+        sums[name] = values_of(lines, "checksum")[0][0]
+    if sums["replay"] != sums["step"]:
+        raise BenchError(f"the replay draws another picture than the frame step: {sums}")
+    figures.info["pictures"] = ("replay draws the frame step's picture exactly; display list "
+                                + ("too" if sums["dlist"] == sums["step"] else "differs (Mesa's display-list path)"))
 
 
 def replay_round(figures, bins, root, display, calls, env):
@@ -247,7 +280,7 @@ def print_table(figures, args, calls_per_frame, recorder_note):
     print(f"nightwalk frame benchmark, {datetime.date.today().isoformat()}")
     print(f"machine: {machine()}; GL: {info.get('renderer', '?')} ({info.get('visual', '?')})")
     print(f"Xvfb 640x480x16 (sizes on their own screens), {args.runs} runs of {args.seconds:g} s per figure; "
-          f"{calls_per_frame} GL calls per frame; {recorder_note}")
+          f"{calls_per_frame} GL calls per frame; {recorder_note}; {info.get('pictures', '')}")
     print(f"command: {' '.join(args.command_line)}")
     print()
     print("fps: from each run's median frame time; CPU: main thread, ms per frame (where our code runs)")
@@ -274,7 +307,7 @@ def print_table(figures, args, calls_per_frame, recorder_note):
         if key in s:
             print(f"| {label} | {triple(s[key], 1)} |")
     print()
-    print("| ratio, paired per round (target <= 1.03) | by frame time: min | median | max "
+    print("| ratio of neighbouring segments in one process (target <= 1.03) | by frame time: min | median | max "
           "| by main-thread CPU: min | median | max |")
     print("|---|---|---|---|---|---|---|")
     for label, key in (("frame step / bare replay, lighting off", "ratio_step_off"),
@@ -328,6 +361,8 @@ def main():
         if not os.access(path, os.X_OK):
             raise BenchError(f"missing {path}: build the bench_programs target")
     env = {"NWBENCH_SECONDS": args.seconds, "NWBENCH_WARMUP": 10 if args.smoke else 20}
+    if args.smoke:
+        env["NWBENCH_SMOKE"] = 1
     servers = {}
     figures = Figures()
     with tempfile.TemporaryDirectory(prefix="nwbench.") as workdir:
@@ -340,6 +375,7 @@ def main():
             recorded = run([bins["record"]], main_display, args.root,
                            dict(env, NWBENCH_RECORD=calls, NWBENCH_PLAN="off", NWBENCH_SECONDS=0.1))
             calls_per_frame = values_of(recorded, "recorded")[0][1]
+            check_pictures(figures, bins, args.root, main_display, calls, env)
             for number in range(args.runs):
                 print(f"round {number + 1}/{args.runs}", file=sys.stderr, flush=True)
                 program_round(figures, bins, args.root, main_display, calls, env, number % 2 == 1)

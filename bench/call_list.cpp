@@ -60,6 +60,8 @@ size_t arg_words(const uint32_t* at)
 void load_entry_points()
 {
     if (active_texture != nullptr) return;
+    // Without a replayed set-up the names are the context's own (a replay inside the program).
+    for (GLuint name = 0; name < 256; ++name) texture_names[name] = name;
     active_texture = reinterpret_cast<active_texture_fn>(SDL_GL_GetProcAddress("glActiveTextureARB"));
     multi_tex_coord = reinterpret_cast<multi_tex_coord_fn>(SDL_GL_GetProcAddress("glMultiTexCoord2fARB"));
 }

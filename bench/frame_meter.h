@@ -90,3 +90,25 @@ inline void meter_print(FrameMeter& meter, const char* label)
                 meter.elapsed);
     std::fflush(stdout);
 }
+
+// FNV-1a over the back buffer's pixels, read before the swap: the same picture gives the same sum.
+// glReadPixels comes through SDL so that the recording binary imports no GL entry of its own.
+inline void print_frame_checksum(void* (*get_proc)(const char*), int width, int height)
+{
+    typedef void (*read_pixels_fn)(int, int, int, int, unsigned, unsigned, void*);
+    auto read_pixels = reinterpret_cast<read_pixels_fn>(get_proc("glReadPixels"));
+    static unsigned char pixels[1920 * 1080 * 4];
+    if (width * height > 1920 * 1080) return;
+    read_pixels(0, 0, width, height, 0x1908 /* GL_RGBA */, 0x1401 /* GL_UNSIGNED_BYTE */, pixels);
+    uint64_t sum = 14695981039346656037ull;
+    for (int i = 0; i < width * height * 4; ++i) sum = (sum ^ pixels[i]) * 1099511628211ull;
+    std::printf("NWBENCH checksum %016llx\n", static_cast<unsigned long long>(sum));
+}
+
+// One segment of an alternating series, for ratios of neighbours (which cancels slow drift).
+inline void print_segment(FrameMeter& meter, const char* series, const char* side)
+{
+    std::sort(meter.intervals, meter.intervals + meter.frames);
+    std::printf("NWBENCH segment %s %s fps %.3f ms %.5f\n", series, side, 1e9 / meter.intervals[meter.frames / 2],
+                meter.thread_ms);
+}

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <valgrind/callgrind.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "bench/frame_meter.h"
@@ -89,6 +90,33 @@ extern "C" int SDL_PeepEvents(SDL_Event* events, int count, SDL_eventaction acti
     return real_peep(events, count, action, first, last);
 }
 
+// The bare SDL2 empty frame on the same window and context, for one segment.
+void run_bare_segment(FrameMeter& meter)
+{
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    meter_start(meter);
+    meter.warm_frames = 2;
+    SDL_Event event;
+    do {
+        while (SDL_PollEvent(&event)) SDL_PushEvent(&event);  // handed back to the layer; none expected
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        SDL_GL_SwapWindow(window);
+    } while (!meter_frame(meter, bench_now_ns()));
+}
+
+// NWBENCH_PAIRS=n: n alternations of a layer segment and a bare segment in this one process.
+bool run_pair(FrameMeter& layer, int* pairs_left)
+{
+    static FrameMeter bare;
+    run_bare_segment(bare);
+
+    print_segment(layer, "empty", "layer");
+    print_segment(bare, "empty", "sdl");
+    meter_start(layer);
+    layer.warm_frames = 2;
+    return --*pairs_left > 0;
+}
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     HDC dc = open_window();
@@ -102,6 +130,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     long empty_peeks = 0;
     long polls_at_start = 0, peeks_at_start = 0;
     int callgrind_frames = static_cast<int>(bench_env_number("NWBENCH_CALLGRIND", 0));
+    int pairs_left = static_cast<int>(bench_env_number("NWBENCH_PAIRS", 0));
     for (;;) {
         if (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) break;
@@ -131,6 +160,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
                 return 0;
             }
         } else if (meter_frame(meter, now)) {
+            if (pairs_left > 0 && run_pair(meter, &pairs_left)) continue;
+            if (pairs_left == 0 && bench_env_number("NWBENCH_PAIRS", 0) > 0) return 0;
             break;
         }
     }

@@ -10,9 +10,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "bench/call_list.h"
 #include "bench/frame_meter.h"
 #include "bench/record_control.h"
 
@@ -29,6 +31,8 @@ void* real(const char* name)
 }
 
 uint64_t answered_at = 0;  // when the start question was answered
+void (*real_swap)(SDL_Window*) = nullptr;
+SDL_Window* replay_window = nullptr;  // the window the in-process replay swaps
 bool lighting = false;     // as the pushed L presses left it
 
 struct Plan {
@@ -123,11 +127,65 @@ void print_viewport(const char* label)
     std::printf("NWBENCH size %s %dx%d\n", label, viewport[2], viewport[3]);
 }
 
+void swap_replay_window()
+{
+    real_swap(replay_window);
+}
+
+// The recorded frame replayed right here, in the program's own context and window, for one
+// segment: the baseline measured next to the frame step, seconds apart, in the same process.
+void run_replay_segment(SDL_Window* window, const CallList& list, FrameMeter& meter)
+{
+    replay_window = window;
+    meter_start(meter);
+    meter.warm_frames = 2;
+    SDL_Event event;
+    do {
+        // One poll per frame, as the bare loop makes; an event that turns up is handed back.
+        if (SDL_PollEvent(&event)) SDL_PushEvent(&event);
+        play_calls(list, list.frame_begin, list.frame_end - 1, swap_replay_window);
+        real_swap(window);
+    } while (!meter_frame(meter, bench_now_ns()));
+}
+
+// "pairs_off<n>" / "pairs_on<n>": n alternations of a frame-step segment and a replay segment.
+bool run_pairs_step(SDL_Window* window, Uint32 id, uint64_t now, bool lit, int pairs)
+{
+    static CallList list;
+    static bool loaded = false;
+    static int done = 0;
+    static FrameMeter replay_meter;
+    if (!loaded) {
+        const char* path = std::getenv("NWBENCH_CALLS");
+        loaded = path != nullptr && read_call_list(path, &list);
+        if (!loaded) {
+            std::fprintf(stderr, "bench: pairs need NWBENCH_CALLS\n");
+            return true;
+        }
+    }
+    if (plan.step_frame == 1) {
+        done = 0;
+        if (lit != lighting) {
+            press(id, SDLK_l, SDL_SCANCODE_L);
+            lighting = lit;
+        }
+    }
+    if (!meter_frame(plan.meter, now)) return false;
+    run_replay_segment(window, list, replay_meter);
+    print_segment(plan.meter, lit ? "step_on" : "step_off", "step");
+    print_segment(replay_meter, lit ? "step_on" : "step_off", "replay");
+    meter_start(plan.meter);
+    plan.meter.warm_frames = 2;
+    return ++done == pairs;
+}
+
 // One swap of a step; true when the step is over.
-bool run_step(Uint32 id, uint64_t now, bool new_window)
+bool run_step(SDL_Window* window, Uint32 id, uint64_t now, bool new_window)
 {
     const std::string& step = plan.step;
     ++plan.step_frame;
+    if (step.compare(0, 9, "pairs_off") == 0) return run_pairs_step(window, id, now, false, std::atoi(step.c_str() + 9));
+    if (step.compare(0, 8, "pairs_on") == 0) return run_pairs_step(window, id, now, true, std::atoi(step.c_str() + 8));
     if (step == "off" || step == "on") {
         bool want = step == "on";
         if (plan.step_frame == 1 && want != lighting) {
@@ -176,7 +234,7 @@ void on_swap(SDL_Window* window, uint64_t now)
             push_key(id, plan.key_to_release, plan.scancode_to_release, false);
             plan.key_to_release = 0;
         }
-        if (run_step(id, now, id != plan.window_id)) {
+        if (run_step(window, id, now, id != plan.window_id)) {
             if (plan.steps.empty()) {
                 plan.closing = true;
                 print_memory();
@@ -212,7 +270,9 @@ extern "C" int SDL_ShowMessageBox(const SDL_MessageBoxData* box, int* button_id)
 
 extern "C" void SDL_GL_SwapWindow(SDL_Window* window)
 {
-    static auto real_swap = reinterpret_cast<void (*)(SDL_Window*)>(real("SDL_GL_SwapWindow"));
+    if (real_swap == nullptr) real_swap = reinterpret_cast<void (*)(SDL_Window*)>(real("SDL_GL_SwapWindow"));
+    // The fifth frame, unlit and before any key: what the replay's fifth frame must show too.
+    if (plan.swaps == 4 && std::getenv("NWBENCH_CHECKSUM") != nullptr) print_frame_checksum(SDL_GL_GetProcAddress, 640, 480);
     real_swap(window);
     on_swap(window, bench_now_ns());
 }

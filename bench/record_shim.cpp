@@ -129,7 +129,7 @@ extern "C" void* SDL_GL_GetProcAddress(const char* name)
 
 void record_swap_done(int swap_number, const char* path)
 {
-    if (!recording) return;
+    if (!recording || path == nullptr) return;
     put(op_swap);
     if (swap_number == 2) recorded.frame_begin = recorded.words.size();
     if (swap_number < 3) return;

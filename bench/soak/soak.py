@@ -326,22 +326,33 @@ def run_memcheck(args, helpers, shim_env, counters, work):
     h.check(os.path.exists(path), f"no valgrind log {path}")
     with open(path, errors="replace") as f:
         text = f.read()
+    found = classify_memcheck_log(text, os.path.realpath(args.valgrind_binary), args.root)
+    return dict(found, exit_code=exit_code, log=path, contexts=counters.read())
+
+
+def classify_memcheck_log(text, binary, root):
+    """The leak summary, the definite leaks split into ours and the libraries', other errors."""
     summary = {}
     for kind in ("definitely lost", "indirectly lost", "possibly lost", "still reachable"):
         m = re.search(rf"{kind}: ([\d,]+) bytes in ([\d,]+) blocks", text)
         summary[kind] = (m.group(1), m.group(2)) if m else ("0", "0")
     m = re.search(r"ERROR SUMMARY: ([\d,]+) errors from ([\d,]+) contexts", text)
-    binary = os.path.realpath(args.valgrind_binary)
+    # Ours: the block was allocated by our code itself. Theirs: every frame between the
+    # allocator and our code (if any) lies in a system library; the call of ours it came
+    # through is noted, to be judged by name (SDL_Init's D-Bus buffer is SDL's to free).
     ours, theirs = [], []
     for header, frames in loss_records(text):
-        (ours if any(is_our_frame(f, binary, args.root) for f in frames) else theirs).append(
-            (header, frames))
+        inner = [f for f in frames if "vgpreload" not in f]
+        mine = [i for i, f in enumerate(inner) if is_our_frame(f, binary, root)]
+        if mine and mine[0] == 0:
+            ours.append((header, frames))
+        else:
+            theirs.append((header, frames, inner[mine[0]] if mine else None))
     other_errors = re.findall(r"^==\d+== (Invalid \w+ of size \d+|Conditional jump[^\n]*|"
                               r"Use of uninitialised[^\n]*|Syscall param[^\n]*|"
                               r"Mismatched free[^\n]*|Invalid free[^\n]*)", text, re.MULTILINE)
-    return dict(exit_code=exit_code, log=path, summary=summary,
-                errors=m.group(0) if m else "no error summary", ours=ours, theirs=theirs,
-                other_errors=other_errors, contexts=counters.read())
+    return dict(summary=summary, errors=m.group(0) if m else "no error summary", ours=ours,
+                theirs=theirs, other_errors=other_errors)
 
 
 def library_of(frames):
@@ -455,9 +466,10 @@ def main():
                                f"{m['contexts']['contexts_deleted']}; log {m['log']}")
                 results.append("memcheck: " + ", ".join(f"{k} {v[0]} bytes in {v[1]} blocks"
                                                         for k, v in s.items()))
-                for header, frames in m["theirs"]:
-                    results.append(f"memcheck: library leak (no frame of ours): {header} in "
-                                   f"{', '.join(library_of(frames))}")
+                for header, frames, caller in m["theirs"]:
+                    results.append(f"memcheck: library leak: {header}, allocated in "
+                                   f"{', '.join(library_of(frames[:frames.index(caller)] if caller else frames))}"
+                                   + (f", below our call in {caller}" if caller else ", no frame of ours"))
                 for header, frames in m["ours"]:
                     failures.append("memcheck: definite leak through our code: " + header + "\n    " +
                                     "\n    ".join(frames))
