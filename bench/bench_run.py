@@ -315,6 +315,11 @@ def print_table(figures, args, calls_per_frame, recorder_note):
                        ("platform/ empty frame / bare SDL2 empty frame", "ratio_empty")):
         if key in s:
             print(f"| {label} | {triple(s[key], 3)} | {triple(s[key + '_cpu'], 3)} |")
+    if "ir_program_total" in info:
+        print(f"| frame step / bare replay, CPU instructions per frame (exact) | | "
+              f"{info['ir_program_total'] / info['ir_replay_total']:.4f} | | | | |")
+        print(f"| platform/ empty frame / bare SDL2, CPU instructions per frame (exact) | | "
+              f"{info['ir_empty_layer_total'] / info['ir_empty_sdl_total']:.4f} | | | | |")
     print()
     if "ir_program_own" in info:
         frames = args.callgrind_frames
