@@ -348,9 +348,9 @@ def classify_memcheck_log(text, binary, root):
             ours.append((header, frames))
         else:
             theirs.append((header, frames, inner[mine[0]] if mine else None))
-    other_errors = re.findall(r"^==\d+== (Invalid \w+ of size \d+|Conditional jump[^\n]*|"
-                              r"Use of uninitialised[^\n]*|Syscall param[^\n]*|"
-                              r"Mismatched free[^\n]*|Invalid free[^\n]*)", text, re.MULTILINE)
+    other_errors = re.findall(r"^==\d+== ((?:Invalid \w+ of size \d+|Conditional jump|"
+                              r"Use of uninitialised|Syscall param|Mismatched free|Invalid free)"
+                              r"[^\n]*\n==\d+==\s+at [^\n]*)", text, re.MULTILINE)
     return dict(summary=summary, errors=m.group(0) if m else "no error summary", ours=ours,
                 theirs=theirs, other_errors=other_errors)
 
@@ -469,13 +469,15 @@ def main():
                 for header, frames, caller in m["theirs"]:
                     results.append(f"memcheck: library leak: {header}, allocated in "
                                    f"{', '.join(library_of(frames[:frames.index(caller)] if caller else frames))}"
-                                   + (f", below our call in {caller}" if caller else ", no frame of ours"))
+                                   + (f", below our call in {re.sub(r'^by 0x[0-9A-F]+: ', '', caller)}" if caller
+                                      else ", no frame of ours"))
                 for header, frames in m["ours"]:
                     failures.append("memcheck: definite leak through our code: " + header + "\n    " +
                                     "\n    ".join(frames))
                 if m["other_errors"]:
+                    first_error = " ".join(re.sub(r"==\d+==", "", m["other_errors"][0]).split())
                     results.append(f"memcheck: {len(m['other_errors'])} other errors reported "
-                                   f"(first: {m['other_errors'][0]}); see the log")
+                                   f"(first: {first_error}); see the log")
             except (h.Failure, Timeout, subprocess.TimeoutExpired) as e:
                 failures.append(f"memcheck: {e}")
     except Timeout as e:
