@@ -13,8 +13,8 @@ valgrind memcheck run of a short session.
    frame matches its mode. Memory (VmRSS, VmHWM) is sampled every 10th switch; from the middle
    switch to the last it may grow by at most --max-growth-kb.
 3. Memcheck: a debug build under valgrind, start, three switches, Esc; no definitely lost block
-   whose allocation stack passes through our code. Definite leaks whose stacks lie wholly in
-   system libraries are listed as theirs.
+   allocated by our code. Definite leaks allocated inside system libraries are listed as
+   theirs, with the call of ours they came through, if any.
 
 Frames are counted by soak_shim (preloaded), which also counts contexts and windows made and
 destroyed through SDL and reads the program's key table at every swap. Exit status 0 when every
