@@ -12,29 +12,41 @@ static const double pole_radius = 0.1;
 static const GLfloat pole_height = 2;
 static const double two_pi = 6.283185307179586;
 
+// The pole's 31 edges: edge k at angle k * 2pi / 30; the last repeats the first so the cylinder
+// closes exactly.
+struct PoleEdges {
+    GLfloat x[pole_segments + 1];
+    GLfloat z[pole_segments + 1];
+};
+
+static PoleEdges compute_pole_edges()
+{
+    PoleEdges edges;
+    for (int k = 0; k < pole_segments; k++) {
+        const double theta = k * two_pi / pole_segments;
+        edges.x[k] = static_cast<GLfloat>(pole_radius * std::cos(theta));
+        edges.z[k] = static_cast<GLfloat>(pole_radius * std::sin(theta));
+    }
+    edges.x[pole_segments] = edges.x[0];
+    edges.z[pole_segments] = edges.z[0];
+    return edges;
+}
+
 // Black closed cylinder of radius 0.1 from y = 0 to 2, 30 quads between evenly spaced edges.
 // Sets the colour to black; leaves unit 0's coordinates alone.
 void draw_pole()
 {
-    // Edge k at angle k * 2pi / 30; the last edge repeats the first so the cylinder closes exactly.
-    GLfloat edge_x[pole_segments + 1];
-    GLfloat edge_z[pole_segments + 1];
-    for (int k = 0; k < pole_segments; k++) {
-        const double theta = k * two_pi / pole_segments;
-        edge_x[k] = static_cast<GLfloat>(pole_radius * std::cos(theta));
-        edge_z[k] = static_cast<GLfloat>(pole_radius * std::sin(theta));
-    }
-    edge_x[pole_segments] = edge_x[0];
-    edge_z[pole_segments] = edge_z[0];
+    // Computed once: the same 31 edges serve the 12 poles and arms of every frame.
+    static const PoleEdges edges = compute_pole_edges();
 
     glColor3f(0, 0, 0);
     glBegin(GL_QUADS);
         for (GLfloat i = 0; i < pole_segments; i += 1) {
             const int k = static_cast<int>(i);
-            glVertex3f(edge_x[k], pole_height, edge_z[k]);
-            glVertex3f(edge_x[k], 0, edge_z[k]);
-            glVertex3f(edge_x[k + 1], 0, edge_z[k + 1]);
-            glVertex3f(edge_x[k + 1], pole_height, edge_z[k + 1]);
+            glVertex3f(edges.x[k], pole_height, edges.z[k]);
+            glVertex3f(edges.x[k], 0, edges.z[k]);
+            glVertex3f(edges.x[k + 1], 0, edges.z[k + 1]);
+            glVertex3f(edges.x[k + 1], pole_height, edges.z[k + 1]);
         }
     glEnd();
 }
