@@ -16,6 +16,7 @@
 #include "render/render_state.h"
 #include "scene/camera.h"
 #include "tests/support/recording_gl.h"
+#include "tests/unit/program_state.h"
 
 // ---- Counting allocators ----
 // malloc is replaced too, so C allocations count (the program uses malloc for its images). Under
@@ -225,16 +226,7 @@ const int warm_up_frames = 12;  // longer than the window, so the logs never gro
 // one allocation inside every frame step of the window.
 Measured measure(int window, bool allocate_per_step)
 {
-    fake_reset();
-    rec_reset();
-    fullscreen = true;
-    window_active = true;
-    std::memset(key_down, 0, sizeof key_down);
-    lighting_on = false;
-    lighting_key_latch = false;
-    camera_x = 30;
-    camera_z = 60;
-    camera_angle = 225;
+    reset_program_state();
     Measured result{0, 0, "", 0};
     bool replaying = false;
     fake_answer_boxes({IDNO});

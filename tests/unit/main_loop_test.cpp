@@ -2,7 +2,6 @@
 // step's keys (Esc, L, F1, navigation), an inactive window, close, and failed creations.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <map>
 
@@ -11,27 +10,13 @@
 #include "platform/fake/fake_control.h"
 #include "scene/camera.h"
 #include "tests/support/recording_gl.h"
+#include "tests/unit/program_state.h"
 
 namespace {
 
 // What to do inside the swap of a given frame. The frame step goes on with the L toggle, F1 and
 // navigation of that step; input queued here is taken before the next step.
 using Script = std::map<int, std::function<void()>>;
-
-// The program's state as at process start, for tests that run WinMain more than once.
-void reset_program_state()
-{
-    fake_reset();
-    rec_reset();
-    fullscreen = true;
-    window_active = true;
-    std::memset(key_down, 0, sizeof key_down);
-    lighting_on = false;
-    lighting_key_latch = false;
-    camera_x = 30;
-    camera_z = 60;
-    camera_angle = 225;
-}
 
 int run_program(int start_answer, Script script)
 {
