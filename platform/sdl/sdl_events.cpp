@@ -1,5 +1,6 @@
 // platform/sdl/sdl_events.cpp - SDL events into the core's device events, run from PeekMessageA;
-// the screen-saver request; the message-box keyboard reset. An empty queue costs one SDL_PollEvent.
+// the screen-saver request; the message-box keyboard reset. An empty queue costs one SDL_PollEvent
+// (and, only while a key is held across a window's destruction, one X round trip).
 #include "platform/sdl/sdl_internal.h"
 
 // The core's key table is written in SDL2 keycode numbers; these anchor it to SDL's header.
@@ -69,10 +70,10 @@ void translate_key(const SDL_KeyboardEvent& key)
 {
     // A message box resets SDL's keyboard: held keys come up when it returns. They are passed on,
     // because SDL then sends no release of its own, and a dropped one would leave a key held for good.
-    device_event event{device_event_kind::key, 0, 0, key.type == SDL_KEYDOWN, key.repeat != 0, false, 0, 0};
-    event.a = virtual_key_from_sdl(key.keysym.sym, &event.extended);
-    event.b = key.keysym.scancode;  // SDL's USB-style code, not the PC scan code; nothing reads it
-    if (event.a != 0) apply_device_event(event, nullptr);
+    // A key held across a window's destruction that SDL reports again (auto-repeat, or the
+    // modifier re-sync at focus-in) was never up for the program: its key-down is a repeat.
+    bool was_held = take_back_held_key(key.keysym.scancode);
+    queue_sdl_key(key.keysym.sym, key.keysym.scancode, key.type == SDL_KEYDOWN, key.repeat != 0 || was_held);
 }
 
 void translate_window_event(const SDL_WindowEvent& window)
@@ -92,6 +93,15 @@ void translate_window_event(const SDL_WindowEvent& window)
 
 }  // namespace
 
+void queue_sdl_key(SDL_Keycode sym, SDL_Scancode scancode, bool down, bool repeat)
+{
+    note_input();
+    device_event event{device_event_kind::key, 0, 0, down, repeat, false, 0, 0};
+    event.a = virtual_key_from_sdl(sym, &event.extended);
+    event.b = scancode;  // SDL's USB-style code, not the PC scan code; nothing reads it
+    if (event.a != 0) apply_device_event(event, nullptr);
+}
+
 void note_message_box_end(Uint32 end_ticks)
 {
     last_input_ticks = end_ticks;
@@ -103,10 +113,7 @@ void pump_platform_events()
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            note_input();
-            translate_key(event.key);
-            break;
+        case SDL_KEYUP: translate_key(event.key); break;
         case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEWHEEL: note_input(); break;
@@ -124,4 +131,8 @@ int note_message(HWND, UINT, WPARAM, LPARAM, int)
 
 void note_message_result(int, LRESULT) {}
 
-void note_empty_queue() {}
+// Only here is a held key's real release looked for, so a busy queue costs no X round trip.
+void note_empty_queue()
+{
+    release_held_keys();
+}

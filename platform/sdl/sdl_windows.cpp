@@ -65,8 +65,9 @@ BOOL WINAPI DestroyWindow(HWND window)
     send_destroy_messages(record);
     if (SDL_Window* native = native_window(record)) {
         forget_window_contexts(record);
-        // A full-screen window takes its display mode with it.
-        SDL_DestroyWindow(native);
+        // A full-screen window takes its display mode with it. Keys held now stay down for the
+        // program: Windows goes on sending them to the next focus window.
+        destroy_keeping_held_keys(native);
         record->native = nullptr;
     }
     free_window_record(record);
