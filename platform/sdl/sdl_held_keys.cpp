@@ -51,6 +51,7 @@ KeySym keysym_of(SDL_Keycode sym)
     return 0;
 }
 
+// SDL's X connection behind a window; NULL when SDL runs on another video driver.
 Display* x_display_of(SDL_Window* native)
 {
     SDL_SysWMinfo info;
@@ -59,6 +60,7 @@ Display* x_display_of(SDL_Window* native)
     return info.info.x11.display;
 }
 
+// Whether the key is down for the program while SDL believes it released.
 bool is_held(SDL_Scancode scancode)
 {
     for (int i = 0; i < held_count; ++i) {
@@ -79,6 +81,7 @@ void hold_key(SDL_Scancode scancode)
     if (x_keycode != 0) held[held_count++] = {scancode, sym, x_keycode};
 }
 
+// SDL_FilterEvents: drops the KEYUPs the destroyed window's keyboard reset queued for held keys.
 int SDLCALL keep_unless_reset_release(void*, SDL_Event* event)
 {
     bool reset_release = event->type == SDL_KEYUP && event->key.windowID == destroyed_window &&
