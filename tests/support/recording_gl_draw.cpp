@@ -24,6 +24,23 @@ void multiply_current(RecContext& context, const RecMat4& m)
     top = rec_multiply(top, m);
 }
 
+RecPrimitive start_primitive(const RecContext& context, GLenum mode)
+{
+    RecPrimitive p{};
+    p.mode = mode;
+    p.frame = current_frame();
+    p.call_index = last_call_index();
+    p.modelview = context.modelview.top();
+    p.active_unit = context.active_unit;
+    for (int u = 0; u < 2; u++) {
+        p.bound[u] = context.units[u].binding;
+        p.texture_2d[u] = context.units[u].texture_2d;
+    }
+    p.lighting = context.enabled.count(GL_LIGHTING) != 0;
+    p.color = context.color;
+    return p;
+}
+
 RecVertex make_vertex(const RecContext& context, float x, float y, float z)
 {
     RecVertex v;
@@ -149,19 +166,7 @@ void GLAPIENTRY glBegin(GLenum mode)
     if (mode > GL_POLYGON)
         return raise(*c, GL_INVALID_ENUM, "glBegin");
     c->in_begin = true;
-    RecPrimitive p{};
-    p.mode = mode;
-    p.frame = recgl::current_frame();
-    p.call_index = recgl::last_call_index();
-    p.modelview = c->modelview.top();
-    p.active_unit = c->active_unit;
-    for (int u = 0; u < 2; u++) {
-        p.bound[u] = c->units[u].binding;
-        p.texture_2d[u] = c->units[u].texture_2d;
-    }
-    p.lighting = c->enabled.count(GL_LIGHTING) != 0;
-    p.color = c->color;
-    recgl::primitives().push_back(p);
+    recgl::primitives().push_back(recgl::start_primitive(*c, mode));
 }
 
 void GLAPIENTRY glEnd(void)

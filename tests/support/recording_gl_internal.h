@@ -35,6 +35,9 @@ RecStack& current_stack(RecContext& context);
 void multiply_current(RecContext& context, const RecMat4& m);
 // An eye-space vertex with the current attributes.
 RecVertex make_vertex(const RecContext& context, float x, float y, float z);
+// A primitive (or sphere) of this mode with the state current at its start: frame, call,
+// modelview, active unit, both units' bindings and enables, lighting and colour.
+RecPrimitive start_primitive(const RecContext& context, GLenum mode);
 
 // Forgets quadrics and the quadric failure (rec_reset).
 void reset_quadrics();

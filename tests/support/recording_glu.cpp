@@ -104,19 +104,8 @@ void GLAPIENTRY gluSphere(GLUquadric* quad, GLdouble radius, GLint slices, GLint
         return recgl::fault("gluSphere with a null or deleted quadric");
     if (!c || slices < 2 || stacks < 1 || radius < 0)
         return;
-    RecPrimitive p{};
-    p.mode = REC_SPHERE;
-    p.frame = recgl::current_frame();
-    p.call_index = recgl::last_call_index();
+    RecPrimitive p = recgl::start_primitive(*c, REC_SPHERE);
     p.closed = true;
-    p.modelview = c->modelview.top();
-    p.active_unit = c->active_unit;
-    for (int u = 0; u < 2; u++) {
-        p.bound[u] = c->units[u].binding;
-        p.texture_2d[u] = c->units[u].texture_2d;
-    }
-    p.lighting = c->enabled.count(GL_LIGHTING) != 0;
-    p.color = c->color;
     p.centre = recgl::make_vertex(*c, 0, 0, 0);
     p.radius = radius;
     p.slices = slices;
