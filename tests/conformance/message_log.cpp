@@ -409,6 +409,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     std::fflush(stdout);
     current_call = "MessageBoxA";
     call_result("MessageBoxA", MessageBoxA(NULL, "Answer with Return.", "Message Log Yes/No", MB_YESNO | MB_ICONQUESTION));
+    step("box_yes_no_escape");
+    std::printf("waiting\n");
+    std::fflush(stdout);
+    call_result("MessageBoxA", MessageBoxA(NULL, "Escape, then Return if still open.", "Message Log Yes/No",
+                                           MB_YESNO | MB_ICONQUESTION));
     step("box_ok_escape");
     std::printf("waiting\n");
     std::fflush(stdout);

@@ -128,43 +128,15 @@ class WineProgram(Program):
         return super().stdout().replace("\r\n", "\n")
 
 
-@platforms.register
-class WinePlatform(platforms.XPlatform):
-    """The Windows build under Wine, with openbox. Boxes: Y and N answer Yes/No boxes (Escape
-    is no answer there on Windows), Return takes the default button."""
+class WindowManaged:
+    """A mixin for an XPlatform whose display runs openbox: finds client windows inside the
+    frames, knows the frame widths. Call _start_window_manager() once the display is open and
+    _stop_window_manager() in close()."""
 
-    name = "wine"
-    keys = {"yes": "y", "no": "n", "ok": "Return"}
-    # Wine places the client area by Windows' frame metrics, openbox draws a frame of other
-    # widths around it: the frame's corner lands a few pixels from (0, 0) (measured: 3, 3).
+    wm = None
+    # Windows get frames from the window manager, placed by its own rules: a framed window's
+    # corner may land a few pixels from where it was asked for.
     origin_slack = 8
-    prefix_seconds = None   # time spent making the template prefix in this process
-
-    @classmethod
-    def unavailable(cls):
-        if wine_program() is None:
-            return "Wine is not installed (scripts/setup test installs wine64)"
-        if shutil.which("openbox") is None:
-            return "openbox is not installed (scripts/setup test installs it)"
-        exe = windows_exe()
-        if exe is None or not os.path.exists(exe):
-            return f"the cross-built nightwalk.exe is missing ({exe})"
-        return None
-
-    def __init__(self, screen, tmp):
-        super().__init__(screen, tmp)
-        self.wm = None
-        try:
-            template, seconds = template_prefix()
-            if seconds:
-                WinePlatform.prefix_seconds = seconds
-                print(f"wine: made the template prefix in {seconds:.1f} s")
-            self.prefix = os.path.join(self.tmp, "prefix")
-            clone_prefix(template, self.prefix)
-            self._start_window_manager()
-        except BaseException:
-            super().close()
-            raise
 
     def _start_window_manager(self):
         log = open(os.path.join(self.tmp, "openbox.log"), "wb")
@@ -180,42 +152,10 @@ class WinePlatform(platforms.XPlatform):
             return self.desktop.root.get_full_property(check, 0) is not None
         wait_until(running, WINDOW_TIMEOUT, "openbox to manage the screen")
 
-    def close(self):
-        try:
-            self.stop_programs()
-            self._wineserver("-k")
-            if self.wm is not None and self.wm.poll() is None:
-                self.wm.kill()
-                self.wm.wait(10)
-        finally:
-            super().close()
-
-    def _wineserver(self, *args):
-        prefix = getattr(self, "prefix", None)
-        if prefix and os.path.isdir(prefix):
-            subprocess.run([wineserver_program(), *args], env=wine_environment(prefix, os.environ),
-                           timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def stop_programs(self):
-        super().stop_programs()
-        # Wine's helper processes (services, explorer) belong to the prefix's wineserver.
-        self._wineserver("-k")
-
-    def environment(self, env=None):
-        result = super().environment(env)
-        if getattr(self, "prefix", None):
-            result = wine_environment(self.prefix, result)
-        return result
-
-    def start(self, cwd, env=None, exe=None):
-        """Starts exe (default: the cross-built nightwalk.exe) in folder cwd."""
-        exe = os.path.abspath(exe or windows_exe())
-        program = WineProgram([wine_program(), exe], cwd, self.environment(env), self.run_folder(),
-                          box_log=False)
-        self.programs.append(program)
-        return program
-
-    # --- windows: under a window manager the top-level X windows are its frames ------------
+    def _stop_window_manager(self):
+        if self.wm is not None and self.wm.poll() is None:
+            self.wm.kill()
+            self.wm.wait(10)
 
     def client_windows(self, name):
         """Viewable windows named name, top-level or one level inside a frame, oldest first."""
@@ -250,17 +190,109 @@ class WinePlatform(platforms.XPlatform):
         left, _right, top, _bottom = list(prop.value)
         return left, top
 
-    # --- message boxes ----------------------------------------------------------------------
-
-    def boxes(self, program):
-        return None
-
     def wait_box(self, program, box):
         def probe():
             program.check_running(f"the box {box.caption!r}")
             found = self.client_windows(box.caption)
             return found[-1] if found else None
         return wait_until(probe, WINDOW_TIMEOUT, f"the box {box.caption!r}")
+
+    # --- what a person does through the window manager -------------------------------------
+
+    def _root_message(self, window, type_name, data):
+        from Xlib import X
+        from Xlib.protocol import event
+        message = event.ClientMessage(window=self.desktop._window(window),
+                                      client_type=self.desktop.atom(type_name), data=(32, data))
+        self.desktop.root.send_event(
+            message, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        self.desktop.x.sync()
+
+    def minimise(self, window):
+        """What a minimise button does: the window manager iconifies the window."""
+        self._root_message(window, "WM_CHANGE_STATE", [3, 0, 0, 0, 0])   # IconicState
+
+    def activate(self, window):
+        """What a task bar does: the window manager restores and focuses the window."""
+        self._root_message(window, "_NET_ACTIVE_WINDOW", [2, 0, 0, 0, 0])  # from a pager
+
+    def resize(self, window, width, height):
+        """A resize by the user: the window manager gives the client area a new size."""
+        self.desktop._window(window).configure(width=width, height=height)
+        self.desktop.x.sync()
+
+
+@platforms.register
+class WinePlatform(WindowManaged, platforms.XPlatform):
+    """The Windows build under Wine, with openbox. Boxes: Y and N answer Yes/No boxes (Escape
+    is no answer there on Windows), Return takes the default button."""
+
+    name = "wine"
+    keys = {"yes": "y", "no": "n", "ok": "Return"}
+    # Wine places the client area by Windows' frame metrics, openbox draws a frame of other
+    # widths around it: the frame's corner lands a few pixels from (0, 0) (measured: 3, 3).
+    origin_slack = 8
+    prefix_seconds = None   # time spent making the template prefix in this process
+
+    @classmethod
+    def unavailable(cls):
+        if wine_program() is None:
+            return "Wine is not installed (scripts/setup test installs wine64)"
+        if shutil.which("openbox") is None:
+            return "openbox is not installed (scripts/setup test installs it)"
+        exe = windows_exe()
+        if exe is None or not os.path.exists(exe):
+            return f"the cross-built nightwalk.exe is missing ({exe})"
+        return None
+
+    def __init__(self, screen, tmp):
+        super().__init__(screen, tmp)
+        try:
+            template, seconds = template_prefix()
+            if seconds:
+                WinePlatform.prefix_seconds = seconds
+                print(f"wine: made the template prefix in {seconds:.1f} s")
+            self.prefix = os.path.join(self.tmp, "prefix")
+            clone_prefix(template, self.prefix)
+            self._start_window_manager()
+        except BaseException:
+            super().close()
+            raise
+
+    def close(self):
+        try:
+            self.stop_programs()
+            self._stop_window_manager()
+        finally:
+            super().close()
+
+    def _wineserver(self, *args):
+        prefix = getattr(self, "prefix", None)
+        if prefix and os.path.isdir(prefix):
+            subprocess.run([wineserver_program(), *args], env=wine_environment(prefix, os.environ),
+                           timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def stop_programs(self):
+        super().stop_programs()
+        # Wine's helper processes (services, explorer) belong to the prefix's wineserver.
+        self._wineserver("-k")
+
+    def environment(self, env=None):
+        result = super().environment(env)
+        if getattr(self, "prefix", None):
+            result = wine_environment(self.prefix, result)
+        return result
+
+    def start(self, cwd, env=None, exe=None):
+        """Starts exe (default: the cross-built nightwalk.exe) in folder cwd."""
+        exe = os.path.abspath(exe or windows_exe())
+        program = WineProgram([wine_program(), exe], cwd, self.environment(env), self.run_folder(),
+                              box_log=False)
+        self.programs.append(program)
+        return program
+
+    def boxes(self, program):
+        return None
 
     def answer(self, program, box, reply, key=None):
         """Answers with the box's key for reply (or the given key); waits until it is gone."""
@@ -272,3 +304,25 @@ class WinePlatform(platforms.XPlatform):
         wait_until(lambda: not self.desktop.viewable(window), WINDOW_TIMEOUT,
                    f"the box {box.caption!r} to close after {key}")
         return None
+
+
+class ManagedLinuxPlatform(WindowManaged, platforms.LinuxPlatform):
+    """The Linux build on a display with openbox, for the comparisons with Wine (not a
+    platform of the scenarios, which run the Linux build without a window manager)."""
+
+    name = "linux-openbox"
+
+    def __init__(self, screen, tmp):
+        super().__init__(screen, tmp)
+        try:
+            self._start_window_manager()
+        except BaseException:
+            super().close()
+            raise
+
+    def close(self):
+        try:
+            self.stop_programs()
+            self._stop_window_manager()
+        finally:
+            super().close()
