@@ -52,6 +52,7 @@ bool load_functions(gles2_loader loader, EsFunctions& es)
     LOAD(BindBuffer);
     LOAD(BindTexture);
     LOAD(BufferData);
+    LOAD(BufferSubData);
     LOAD(Clear);
     LOAD(ClearColor);
     LOAD(ClearDepthf);
@@ -61,6 +62,7 @@ bool load_functions(gles2_loader loader, EsFunctions& es)
     LOAD(DepthFunc);
     LOAD(Disable);
     LOAD(DrawArrays);
+    LOAD(DrawElements);
     LOAD(Enable);
     LOAD(EnableVertexAttribArray);
     LOAD(GenBuffers);
@@ -110,7 +112,6 @@ void reset_state(Gles2Context& context)
     context.lighting = context.normalize = context.color_material = false;
     context.in_begin = false;
     context.begin_mode = 0;
-    context.sent_valid = false;
     context.error = GL_NO_ERROR;
     gles2::reset_lighting(context);
 }
@@ -142,7 +143,7 @@ void APIENTRY gles2_multi_tex_coord_2f_arb(GLenum unit, GLfloat s, GLfloat t)
 Gles2Context* gles2_create_context(gles2_loader loader)
 {
     Gles2Context* context = new Gles2Context();
-    if (!load_functions(loader, context->es) || !gles2::build_program(*context)) {
+    if (!load_functions(loader, context->es) || !gles2::set_up_drawing(*context)) {
         delete context;
         return nullptr;
     }

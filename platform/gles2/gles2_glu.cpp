@@ -26,13 +26,33 @@ void sphere_point(int i, int j, GLint slices, GLint stacks, float out[3])
     out[2] = static_cast<float>(std::cos(rho));
 }
 
-void add_sphere_vertex(Gles2Context& context, int i, int j, GLint slices, GLint stacks, double radius)
+// The unit sphere as one triangle strip: stack by stack from +z, each a strip of slices + 1
+// pairs of points, joined to the next by two repeated points (triangles without area). Kept
+// for the next sphere of the same tessellation.
+const std::vector<float>& unit_sphere_strip(Gles2Context& context, GLint slices, GLint stacks)
 {
-    float unit[3];
-    sphere_point(i, j, slices, stacks, unit);
-    context.normal = {{unit[0], unit[1], unit[2], 0}};
-    gles2::add_vertex(context, static_cast<float>(unit[0] * radius), static_cast<float>(unit[1] * radius),
-                      static_cast<float>(unit[2] * radius));
+    std::vector<float>& strip = context.sphere_strip;
+    if (!strip.empty() && context.sphere_slices == slices && context.sphere_stacks == stacks)
+        return strip;
+    strip.clear();
+    auto add = [&strip, slices, stacks](int i, int j) {
+        float point[3];
+        sphere_point(i, j, slices, stacks, point);
+        strip.insert(strip.end(), point, point + 3);
+    };
+    for (int i = 0; i < stacks; i++) {
+        if (i > 0)
+            add(i, 0);  // repeats the join
+        for (int j = 0; j <= slices; j++) {
+            add(i, j);
+            add(i + 1, j);
+        }
+        if (i < stacks - 1)
+            add(i + 1, slices);
+    }
+    context.sphere_slices = slices;
+    context.sphere_stacks = stacks;
+    return strip;
 }
 
 // The normal GLU's sphere leaves current: that of its last vertex, on the +y side of the stack
@@ -58,28 +78,22 @@ void GLAPIENTRY gluDeleteQuadric(GLUquadric* quadric)
     delete quadric;
 }
 
-// Stacks of slices-many quads between the boundaries, two triangles each, the pole ones fans of
-// single triangles. Invalid arguments draw nothing, as GLU reports them and draws nothing.
+// Stacks of slices-many quads between the boundaries, those at the poles triangles, drawn as
+// one strip with the current colour and texture coordinates. Invalid arguments draw nothing, as
+// GLU reports them and draws nothing.
 void GLAPIENTRY gluSphere(GLUquadric* quadric, GLdouble radius, GLint slices, GLint stacks)
 {
     Gles2Context* context = gles2::outside_begin();
     if (context == nullptr || quadric == nullptr || slices < 2 || stacks < 1 || radius < 0)
         return;
     quadric->draws++;
-    gles2::begin_batch(*context, GL_TRIANGLES);
-    for (int i = 0; i < stacks; i++) {
-        for (int j = 0; j < slices; j++) {
-            if (i > 0) {
-                add_sphere_vertex(*context, i, j, slices, stacks, radius);
-                add_sphere_vertex(*context, i + 1, j, slices, stacks, radius);
-                add_sphere_vertex(*context, i, j + 1, slices, stacks, radius);
-            }
-            if (i < stacks - 1) {
-                add_sphere_vertex(*context, i, j + 1, slices, stacks, radius);
-                add_sphere_vertex(*context, i + 1, j, slices, stacks, radius);
-                add_sphere_vertex(*context, i + 1, j + 1, slices, stacks, radius);
-            }
-        }
+    const std::vector<float>& strip = unit_sphere_strip(*context, slices, stacks);
+    gles2::begin_batch(*context, GL_TRIANGLE_STRIP);
+    for (size_t k = 0; k + 2 < strip.size(); k += 3) {
+        const float* unit = &strip[k];
+        context->normal = {{unit[0], unit[1], unit[2], 0}};
+        gles2::add_vertex(*context, static_cast<float>(unit[0] * radius), static_cast<float>(unit[1] * radius),
+                          static_cast<float>(unit[2] * radius));
     }
     gles2::end_batch(*context);
     context->normal = last_sphere_normal(stacks);

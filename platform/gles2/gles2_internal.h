@@ -21,6 +21,12 @@
 #ifndef GL_ARRAY_BUFFER
 #define GL_ARRAY_BUFFER 0x8892
 #endif
+#ifndef GL_ELEMENT_ARRAY_BUFFER
+#define GL_ELEMENT_ARRAY_BUFFER 0x8893
+#endif
+#ifndef GL_STATIC_DRAW
+#define GL_STATIC_DRAW 0x88E4
+#endif
 #ifndef GL_STREAM_DRAW
 #define GL_STREAM_DRAW 0x88E0
 #endif
@@ -53,6 +59,7 @@ struct EsFunctions {
     void(GLAPIENTRY* BindBuffer)(GLenum, GLuint);
     void(GLAPIENTRY* BindTexture)(GLenum, GLuint);
     void(GLAPIENTRY* BufferData)(GLenum, std::ptrdiff_t, const void*, GLenum);
+    void(GLAPIENTRY* BufferSubData)(GLenum, std::ptrdiff_t, std::ptrdiff_t, const void*);
     void(GLAPIENTRY* Clear)(GLbitfield);
     void(GLAPIENTRY* ClearColor)(GLfloat, GLfloat, GLfloat, GLfloat);
     void(GLAPIENTRY* ClearDepthf)(GLfloat);
@@ -62,6 +69,7 @@ struct EsFunctions {
     void(GLAPIENTRY* DepthFunc)(GLenum);
     void(GLAPIENTRY* Disable)(GLenum);
     void(GLAPIENTRY* DrawArrays)(GLenum, GLint, GLsizei);
+    void(GLAPIENTRY* DrawElements)(GLenum, GLsizei, GLenum, const void*);
     void(GLAPIENTRY* Enable)(GLenum);
     void(GLAPIENTRY* EnableVertexAttribArray)(GLuint);
     void(GLAPIENTRY* GenBuffers)(GLsizei, GLuint*);
@@ -136,30 +144,47 @@ struct Vertex {
     float texcoord[2][2];
 };
 
-// The uniform locations of the one shader program.
+// The uniform locations of a shader program (-1 where a variant lacks one).
 struct Uniforms {
-    GLint mvp, modelview, normal_matrix, lighting, normalize, color_material, scene_ambient;
+    GLint mvp, modelview, normal_matrix, normalize, color_material;
     GLint material_ambient, material_diffuse, material_specular, material_emission, shininess;
-    GLint light_count, light_position, light_ambient, light_diffuse, light_specular, attenuation;
-    GLint texturing[2], sampler[2];
+    GLint light_position, light_ambient, light_diffuse, light_specular, attenuation;
 };
 
-// What the uniforms last received, so a draw sends only what changed.
+// What a program's uniforms last received, so a draw sends only what changed.
 struct SentState {
     unsigned matrix_serial;
     unsigned light_serial;
-    int lighting, normalize, color_material, texturing[2];
+    int normalize, color_material;
     Material material;
 };
+
+// One variant of the shader program, specialised as GL's fixed function is for the state at
+// hand: lit or not, and which of the two units textures.
+struct Program {
+    GLuint id;  // 0 until a draw first needs it
+    Uniforms uniforms;
+    SentState sent;
+    bool sent_valid;  // false until its first draw
+};
+// Variants: the two units' bits (unit 0: 1, unit 1: 2) for unlit drawing; lit ones add
+// 4 * (1 + 2 * lights + specular), so each number of lights has a shader of its own.
+const int unit0_variant = 1;
+const int unit1_variant = 2;
+const int program_variants = 4 + 4 * 2 * (light_count + 1);
 
 }  // namespace gles2
 
 struct Gles2Context {
     EsFunctions es;
-    GLuint program, buffer;
-    gles2::Uniforms uniforms;
-    gles2::SentState sent;
-    bool sent_valid;  // false until the first draw
+    gles2::Program programs[gles2::program_variants];
+    int used_program;         // variant in use on ES, or -1
+    GLuint buffer;            // the one vertex buffer, reused by every draw
+    size_t buffer_capacity;   // bytes allocated in it
+    GLuint quad_indices;      // element buffer: two triangles per quad, shared by all draws
+    size_t quad_capacity;     // quads it holds
+    std::vector<float> sphere_strip;  // unit-sphere strip of the last slices and stacks
+    GLint sphere_slices, sphere_stacks;
 
     GLenum matrix_mode;
     gles2::MatrixStack modelview, projection;
@@ -180,7 +205,8 @@ struct Gles2Context {
     bool in_begin;
     GLenum begin_mode;
     std::vector<gles2::Vertex> pending;   // vertices since glBegin
-    std::vector<gles2::Vertex> triangles; // what one draw uploads
+    std::vector<gles2::Vertex> triangles; // quads beyond the index buffer's reach, as triangles
+    std::vector<unsigned short> indices;  // building the quad index buffer
     GLenum error;  // the first GL 1.1 error the library raised since the last glGetError
 };
 
@@ -209,11 +235,14 @@ void multiply_current(Gles2Context& context, const Mat4& m);
 void begin_batch(Gles2Context& context, GLenum mode);
 // Appends a vertex with the current colour, normal and coordinates (normal as given).
 void add_vertex(Gles2Context& context, float x, float y, float z);
-// Triangulates the batch and draws it: one upload, one draw.
+// Draws the batch: one upload, one draw.
 void end_batch(Gles2Context& context);
 
-// Shaders (gles2_shaders.cpp): builds the program and finds its uniforms; false on failure.
-bool build_program(Gles2Context& context);
+// Shaders (gles2_shaders.cpp). Builds the first variant and the vertex buffer's layout; false
+// (with the reason on standard error) when ES refuses the shaders.
+bool set_up_drawing(Gles2Context& context);
+// The variant for the state at hand, in use on ES; null if it cannot be built.
+Program* use_program(Gles2Context& context, int variant);
 
 // Textures (gles2_texture.cpp): whether a unit draws with its texture.
 bool unit_textured(const Gles2Context& context, int unit);
