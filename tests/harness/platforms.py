@@ -257,10 +257,13 @@ class LinuxPlatform(XPlatform):
     name = "linux"
     keys = {"yes": "Return", "no": "Escape", "ok": "Return"}
 
-    def start(self, cwd, env=None, command=None):
-        preload = [helper("NIGHTWALK_KEEP_MODULES"), helper("NIGHTWALK_BOX_LOGGER")]
+    def start(self, cwd, env=None, command=None, preload=None):
+        """command: another program than the build (a launcher, a wrapper); preload: modules
+        in place of keep_modules (box_logger is always preloaded last)."""
+        if preload is None:
+            preload = [helper("NIGHTWALK_KEEP_MODULES")]
         program = Program(command or [helper("NIGHTWALK_BINARY")], cwd, self.environment(env),
-                          self.run_folder(), preload=preload)
+                          self.run_folder(), preload=[*preload, helper("NIGHTWALK_BOX_LOGGER")])
         self.programs.append(program)
         return program
 
