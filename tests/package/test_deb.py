@@ -213,10 +213,10 @@ def test_control_fields_and_computed_depends(deb, root):
 
 
 def test_lintian_reports_no_errors_or_warnings(deb):
-    checked = subprocess.run(["lintian", "--pedantic", "--info", deb], capture_output=True, text=True,
-                             timeout=300)
+    checked = subprocess.run(["lintian", "--pedantic", "--display-info", "--display-experimental", deb],
+                             capture_output=True, text=True, timeout=300)
     tags = [line for line in checked.stdout.splitlines() if re.match(r"^[EWIPXO]: ", line)]
-    print("lintian --pedantic --info:\n" + "\n".join(tags or ["(no tags)"]))
+    print("lintian --pedantic --display-info --display-experimental:\n" + "\n".join(tags or ["(no tags)"]))
     assert checked.returncode in (0, 1), checked.stderr
     bad = [line for line in tags if line[0] in "EW"]
     assert not bad, "\n".join(bad)
