@@ -32,10 +32,12 @@ void allow_saver(bool allowed)
 {
     if (allowed == saver_allowed) return;
     saver_allowed = allowed;
-    if (allowed)
+    if (allowed) {
         SDL_EnableScreenSaver();
-    else
+        resume_x_screen_saver();
+    } else {
         SDL_DisableScreenSaver();
+    }
 }
 
 // Windows asks the active window before the saver starts; refusing keeps it off and the question
@@ -109,6 +111,7 @@ void note_message_box_end(Uint32 end_ticks)
 
 void pump_platform_events()
 {
+    deliver_quit_signal();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {

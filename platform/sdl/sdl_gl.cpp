@@ -86,6 +86,7 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* desc
         return FALSE;
     }
     record->native = window;
+    note_x_window(window);
     record->pixel_format = format;
     if (record->visible) SDL_ShowWindow(window);
     return TRUE;

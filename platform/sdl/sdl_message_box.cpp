@@ -1,5 +1,7 @@
 // platform/sdl/sdl_message_box.cpp - MessageBoxA as an SDL message box. Under X11 the box runs in
 // a child process and this thread pumps nothing meanwhile, so no window procedure runs during it.
+#include <cstdio>
+
 #include "platform/sdl/sdl_internal.h"
 
 namespace {
@@ -50,9 +52,13 @@ int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
     box.message = text != nullptr ? text : "";
     box.numbuttons = set.count;
     box.buttons = set.buttons;
+    // A box asked for while the program is being ended by a signal is not shown at all.
+    if (quit_signal_arrived()) return answer_after_quit_signal(set.closed);
     int pressed = -1;
     HWND had_focus = focus_window;
+    begin_message_box();
     int shown = SDL_ShowMessageBox(&box, &pressed);
+    end_message_box();
     note_message_box_end(SDL_GetTicks());
     // The box took the X focus and gave it to nobody; Windows hands it back to the window.
     WindowRecord* record = find_window(had_focus);
@@ -60,7 +66,11 @@ int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
         SDL_RaiseWindow(native_window(record));
         SDL_SetWindowInputFocus(native_window(record));
     }
+    if (quit_signal_arrived()) return answer_after_quit_signal(set.closed);
     if (shown != 0) {
+        // Nobody saw it: what it said still reaches whoever started the program.
+        std::fprintf(stderr, "nightwalk: a message box could not be shown (%s)\n%s: %s\n", SDL_GetError(),
+                     box.title, box.message);
         set_last_error(1400);
         return 0;
     }
