@@ -462,7 +462,7 @@ def with_system_suppressions(options, tmp):
         if part.startswith("suppressions="):
             with open(part.split("=", 1)[1]) as f:
                 lines.append(f.read())
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan-system.supp")) as f:
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness", "lsan-system.supp")) as f:
         lines.append(f.read())
     path = os.path.join(tmp, "lsan.supp")
     with open(path, "w") as f:
