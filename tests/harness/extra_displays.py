@@ -93,6 +93,8 @@ class XorgDummy:
         modules = ("/usr/lib/xorg/modules/drivers/dummy_drv.so",)
         if not any(os.path.exists(m) for m in modules):
             return "the dummy video driver is not installed (xserver-xorg-video-dummy)"
+        if os.geteuid() != 0:
+            return "Debian's Xorg wrapper starts Xorg only for root or a console user"
         return None
 
     def __init__(self, folder):
@@ -185,6 +187,8 @@ class Weston:
     def unavailable():
         if shutil.which("weston") is None:
             return "weston is not installed"
+        if shutil.which("zenity") is None:
+            return "zenity (SDL's message boxes on Wayland) is not installed"
         return None
 
     def __init__(self, folder):
