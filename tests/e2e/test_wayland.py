@@ -8,7 +8,7 @@ import numpy
 from Xlib import X
 from Xlib.ext import xtest
 
-from harness.platforms import FALLBACK, IMAGES, START, TITLE, size_lines
+from harness.platforms import CLOSING, FALLBACK, IMAGES, START, TITLE, size_lines
 from harness.pictures import Picture
 from harness.xdisplay import Failure
 from e2e_checks import check_like_reference
@@ -76,3 +76,15 @@ def test_wayland_asked_for_with_a_display_at_hand_runs_on_x11(weston, source):
     desktop.close_request(window)
     code = program.wait_exit(20)
     assert code == 0, f"exit code {code} after a close request"
+
+
+def test_boxes_that_cannot_be_shown_go_to_standard_error(weston, source):
+    """Natively on Wayland without zenity SDL can show no box: each one's caption and text go
+    to standard error, and the unanswered questions end the program as a refusal does."""
+    program = weston.start(source, env={"PATH": "/nonexistent"})
+    code = program.wait_exit(20)
+    assert code == 0, f"exit code {code}, expected 0 (the window fallback declined)"
+    err = program.stderr()
+    for box in (START, FALLBACK, CLOSING):
+        assert f"{box.caption}: {box.text}\n" in err, f"{box.caption!r} missing on stderr:\n{err}"
+    assert program.stdout() == ""
