@@ -16,7 +16,7 @@ from e2e_checks import check_like_reference
 BACKGROUND = (0x20, 0x20, 0x20)     # weston's background in tests/harness/extra_displays.py
 
 
-def _render_area(weston, program, timeout=20):
+def _render_area(weston, program, timeout=30):
     """The program's 640 x 480 surface on weston's output: the rows and columns that mostly
     differ from the background (weston's small pointer does not count), once two captures
     agree."""

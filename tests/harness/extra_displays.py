@@ -271,8 +271,18 @@ class LinuxOnWeston(Platform):
 
     def start(self, cwd, env=None):
         preload = [helper("NIGHTWALK_KEEP_MODULES"), helper("NIGHTWALK_BOX_LOGGER")]
-        program = Program([helper("NIGHTWALK_BINARY")], cwd, self.weston.environment(env),
-                          self.run_folder(), preload=preload)
+        environment = self.weston.environment(env)
+        # SDL 2.26's Wayland driver keeps what it allocates for the outputs announced during
+        # SDL_Init past SDL_Quit. The sanitizer's fast unwinder stops inside SDL (full stacks make
+        # the program too slow to draw), so here leaks from inside SDL are not reported; the
+        # X11 runs of every other test still report them.
+        suppressions = os.path.join(self.tmp, "lsan-wayland.supp")
+        with open(suppressions, "w") as f:
+            f.write("leak:libSDL2-2.0.so.0\n")
+        environment["LSAN_OPTIONS"] = ":".join(
+            filter(None, [environment.get("LSAN_OPTIONS"), f"suppressions={suppressions}"]))
+        program = Program([helper("NIGHTWALK_BINARY")], cwd, environment, self.run_folder(),
+                          preload=preload)
         self.programs.append(program)
         return program
 
