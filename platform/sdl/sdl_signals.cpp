@@ -55,12 +55,19 @@ void in_forked_child()
     if (state->quit_signal.load() != 0 || getppid() != program_pid) _exit(1);
 }
 
-bool any_window()
+const int max_tracked = 8;
+SDL_Window* windows[max_tracked];  // the backend's live windows
+
+// The window a close should go to: the one with the keyboard, else any of ours.
+SDL_Window* close_target()
 {
-    for (const WindowRecord& record : window_records) {
-        if (record.in_use) return true;
+    SDL_Window* focused = SDL_GetKeyboardFocus();
+    SDL_Window* any = nullptr;
+    for (SDL_Window* window : windows) {
+        if (window != nullptr && window == focused) return window;
+        if (any == nullptr) any = window;
     }
-    return false;
+    return any;
 }
 
 }  // namespace
@@ -95,25 +102,33 @@ void end_message_box()
     state->box_child.store(0);
 }
 
-int answer_after_quit_signal(int closed_answer)
+void track_window(SDL_Window* window, bool alive)
+{
+    for (SDL_Window*& slot : windows) {
+        if (alive && slot == nullptr) {
+            slot = window;
+            return;
+        }
+        if (!alive && slot == window) slot = nullptr;
+    }
+}
+
+int answer_after_quit_signal()
 {
     // With no window there is nothing to close and no teardown to run: the program ends as a
-    // close would end it. Otherwise the box counts as closed and the window's close request follows.
-    if (!any_window()) std::exit(0);
-    return closed_answer;
+    // close would end it. Otherwise the box counts as closed and the window's close follows.
+    if (close_target() == nullptr) std::exit(0);
+    return NATIVE_BOX_CLOSED;
 }
 
 void deliver_quit_signal()
 {
     if (close_requested || !quit_signal_arrived()) return;
     close_requested = true;
-    HWND target = active_window;
-    for (const WindowRecord& record : window_records) {
-        if (target == nullptr && record.in_use && !record.destroying) target = record.handle;
-    }
-    if (target != nullptr) {
-        apply_device_event(device_event{device_event_kind::close_button, 0, 0, false, false, false, 0, 0}, target);
-    } else {
-        PostQuitMessage(0);
-    }
+    SDL_Window* target = close_target();
+    if (target == nullptr) std::exit(0);
+    NativeEvent event{};
+    event.kind = native_close_button;
+    event.window = native_of(target);
+    native_deliver_event(&event);
 }

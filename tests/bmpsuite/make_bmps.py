@@ -7,6 +7,7 @@ corpus() returns {"good/name.bmp": bytes, ...}; test_bmp_files.py runs each thro
 program. As a script it writes the files into a folder:  make_bmps.py OUT_DIR
 """
 
+import functools
 import os
 import struct
 import sys
@@ -32,6 +33,7 @@ def pixels(width, height, fill=True):
     return bytes(out)
 
 
+@functools.lru_cache(maxsize=None)
 def corpus():
     files = {}
     # Good: what the program is meant to read.

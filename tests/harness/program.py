@@ -15,6 +15,7 @@ from .xdisplay import Failure, die_with_parent, wait_until
 
 EXIT_TIMEOUT = 20.0
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                   "LeakSanitizer has encountered a fatal error",
                    "SUMMARY: UndefinedBehaviorSanitizer")
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -24,6 +25,13 @@ HELPERS = {
     "NIGHTWALK_BINARY": "nightwalk",
     "NIGHTWALK_BOX_LOGGER": "tests/e2e/libbox_logger.so",
     "NIGHTWALK_KEEP_MODULES": "tests/e2e/libkeep_modules.so",
+    "NIGHTWALK_BENCH_PROGRAM": "bench/nightwalk_bench",
+    "NIGHTWALK_BENCH_RECORD": "bench/nightwalk_record",
+    "NIGHTWALK_BENCH_BARE": "bench/bench_bare_loop",
+    "NIGHTWALK_BENCH_LAYER": "bench/bench_layer_empty",
+    "NIGHTWALK_SOAK_SHIM": "bench/libsoak_shim.so",
+    "NIGHTWALK_SOAK_BARE": "bench/bare_sdl_recreate",
+    "NIGHTWALK_MESSAGE_LOG": "tests/conformance/message_log",
 }
 
 
