@@ -69,6 +69,7 @@ EM_JS(void, set_cursor_style, (int shown), {
 // Module.unpaced (the benchmark's choice) yields through a message port instead.
 EM_ASYNC_JS(void, wait_for_frame, (), {
     Module.framesPresented = (Module.framesPresented | 0) + 1;
+    if (Module.frameTimes) Module.frameTimes.push(performance.now());  // kept for the benchmark
     await new Promise(function(resolve) {
         if (Module.unpaced) {
             var channel = new MessageChannel();
