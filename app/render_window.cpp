@@ -12,7 +12,6 @@ HGLRC render_context = NULL;
 HINSTANCE app_instance = NULL;
 bool fullscreen = true;
 bool window_active = true;
-bool key_down[256] = {};
 
 // Only the header fields hold values from the start; the first creation fills the rest.
 PIXELFORMATDESCRIPTOR pixel_format = {

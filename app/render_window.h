@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "scene/key_down.h"
 
 extern HWND window_handle;      // the render window; null when none exists
 extern HDC device_context;      // its DC; the frame step swaps buffers on it
@@ -9,7 +10,6 @@ extern HGLRC render_context;    // its GL context, current while the window exis
 extern HINSTANCE app_instance;  // fetched anew by every creation
 extern bool fullscreen;         // mode of the current window, or of the next one
 extern bool window_active;      // false while minimised
-extern bool key_down[256];      // by virtual-key code; written by render_window_proc
 extern PIXELFORMATDESCRIPTOR pixel_format;  // filled by the first creation, reused after
 
 // Leaves the new context current, the view sized and the render state set up; on failure it has

@@ -1,7 +1,10 @@
 // bench/bare_loop.cpp - the baselines without nightwalk's code: a bare SDL2 loop (one
 // SDL_PollEvent, the frame, SDL_GL_SwapWindow) on a window and context made as the layer makes
 // them. Modes (first argument): "empty" (clear and swap), "replay <calls>" (the recorded frame
-// replayed as a flat call list), "dlist <calls>" (the same frame compiled into a display list).
+// replayed as a flat call list), "dlist <calls>" (the same frame compiled into a display list),
+// "startup" (window, context, the four 256 x 256 uploads and the first swap, timed as the
+// program's start-up; then the same after destroying window and context, to full screen and back,
+// timed as its F1 switches).
 // NWBENCH_LIGHTING=1 enables GL_LIGHTING after set-up; NWBENCH_CALLGRIND=<frames> toggles
 // callgrind collection around that many frames after the warm-up.
 #include <SDL.h>
@@ -18,32 +21,99 @@
 namespace {
 
 SDL_Window* window = nullptr;
+SDL_GLContext context = nullptr;
 
 void swap_window()
 {
     SDL_GL_SwapWindow(window);
 }
 
-// The layer's hints, visual and window flags for a 640 x 480 window asking for 16-bit colour.
-bool open_window()
+// The layer's hints, once per process.
+bool init_video()
 {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    return SDL_Init(SDL_INIT_VIDEO) == 0;
+}
+
+// The layer's visual and window flags for a 640 x 480 window asking for 16-bit colour.
+bool create_window(bool full_screen)
+{
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 6);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    window = SDL_CreateWindow("bench", 0, 0, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    if (full_screen) flags |= SDL_WINDOW_FULLSCREEN;
+    window = SDL_CreateWindow("bench", 0, 0, 640, 480, flags);
     if (window == nullptr) return false;
-    SDL_GLContext context = SDL_GL_CreateContext(window);
+    context = SDL_GL_CreateContext(window);
     if (context == nullptr || SDL_GL_MakeCurrent(window, context) != 0) return false;
     SDL_ShowWindow(window);
     return true;
+}
+
+bool open_window()
+{
+    return init_video() && create_window(false);
+}
+
+void destroy_window()
+{
+    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    context = nullptr;
+    window = nullptr;
+}
+
+// The program's texture work on a new context: four 256 x 256 RGB images, two names at a time,
+// linear filters and repeat, then one cleared frame swapped.
+void upload_and_swap(const unsigned char* pixels)
+{
+    for (int pair = 0; pair < 2; ++pair) {
+        GLuint names[2];
+        glGenTextures(2, names);
+        for (GLuint name : names) {
+            glBindTexture(GL_TEXTURE_2D, name);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+            glTexImage2D(GL_TEXTURE_2D, 0, 3, 256, 256, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+        }
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    SDL_GL_SwapWindow(window);
+}
+
+// Start-up and the two switches as the program's lines: startup_ms, then f1_ms twice.
+int run_startup()
+{
+    static unsigned char pixels[256 * 256 * 3];
+    for (size_t i = 0; i < sizeof pixels; ++i) pixels[i] = static_cast<unsigned char>(i * 7);
+    if (!init_video()) return 1;
+    uint64_t start = bench_now_ns();
+    if (!create_window(false)) return 1;
+    upload_and_swap(pixels);
+    std::printf("NWBENCH startup_ms %.3f\n", (bench_now_ns() - start) * 1e-6);
+    for (bool full_screen : {true, false}) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+        }
+        start = bench_now_ns();
+        destroy_window();
+        if (!create_window(full_screen)) return 1;
+        upload_and_swap(pixels);
+        std::printf("NWBENCH f1_ms %.3f\n", (bench_now_ns() - start) * 1e-6);
+    }
+    destroy_window();
+    SDL_Quit();
+    return 0;
 }
 
 // Runs frames until the meter is done (or the callgrind span is over).
@@ -85,6 +155,11 @@ void run_frames(const char* label, Frame frame)
 int main(int argc, char** argv)
 {
     const char* mode = argc > 1 ? argv[1] : "empty";
+    if (std::strcmp(mode, "startup") == 0) {
+        int status = run_startup();
+        if (status != 0) std::fprintf(stderr, "bare_loop: %s\n", SDL_GetError());
+        return status;
+    }
     CallList list;
     if (std::strcmp(mode, "empty") != 0 && (argc < 3 || !read_call_list(argv[2], &list))) {
         std::fprintf(stderr, "bare_loop: %s needs a readable call list\n", mode);

@@ -6,8 +6,10 @@ slows all of them alike: nightwalk's own frame step (bench/program_hooks.cpp dri
 binary), the same frame's GL calls replayed by a bare loop and from a display list
 (bench/bare_loop.cpp, from a list recorded by bench/record_shim.cpp), an empty frame through
 platform/ and through bare SDL2, start-up and F1 times, peak memory, three window sizes, and the
-CPU instructions per frame of our own code under callgrind (exact, so it repeats).
-Python standard library only.
+CPU instructions per frame of our own code under callgrind (exact, so it repeats); start-up and
+the F1 switches beside a bare SDL2 program doing the same work (bench_bare_loop startup).
+The X servers come from the end-to-end harness (tests/harness); the binaries from the
+environment variables CTest sets (NIGHTWALK_BENCH_*), or from --build.
 """
 
 import argparse
@@ -20,6 +22,13 @@ import subprocess
 import sys
 import tempfile
 
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+from harness import program, xdisplay  # noqa: E402
+
+# The benchmark's binaries, by the variables that name them.
+BINARIES = {"program": "NIGHTWALK_BENCH_PROGRAM", "record": "NIGHTWALK_BENCH_RECORD",
+            "bare": "NIGHTWALK_BENCH_BARE", "layer": "NIGHTWALK_BENCH_LAYER"}
 SIZES = [(640, 480), (1280, 960), (1920, 1080)]
 
 
@@ -27,29 +36,12 @@ class BenchError(Exception):
     pass
 
 
-class Xvfb:
-    """One private X server; the display number is the first free one, reported by Xvfb."""
-
-    def __init__(self, width, height, depth=16):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            self.process.kill()
-            raise BenchError("Xvfb did not start")
-        self.display = f":{number}"
-
-    def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
+def xvfb(width, height, depth=16):
+    """A private X server from the harness (Xvfb with -displayfd)."""
+    try:
+        return xdisplay.XServer(f"{width}x{height}x{depth}")
+    except xdisplay.Failure as failure:
+        raise BenchError(str(failure)) from None
 
 
 def run(command, display, root, env_extra, timeout=120):
@@ -131,6 +123,8 @@ def program_round(figures, bins, root, display, calls, env, reverse):
     figures.add("f1_full_ms", float(f1[0][0]))
     figures.add("f1_window_ms", float(f1[1][0]))
     figures.add("vmhwm_mib", float(values_of(lines, "vmhwm_kb")[0][0]) / 1024)
+    startup_round(figures, bins, root, display, env, float(values_of(lines, "startup_ms")[0][0]),
+                  [float(f1[0][0]), float(f1[1][0])])
     figures.info["renderer"] = " ".join(values_of(lines, "renderer")[0])
     figures.info["visual"] = " ".join(values_of(lines, "visual")[0])
     if not reverse:
@@ -144,6 +138,21 @@ def program_round(figures, bins, root, display, calls, env, reverse):
         if name == "layer":
             figures.add("polls_per_peek", float(values_of(lines, "event_calls_per_empty_peek")[0][0]))
     pair_round(figures, bins, root, display, calls, env)
+
+
+def startup_round(figures, bins, root, display, env, program_startup, program_f1):
+    """The bare SDL2 program's start-up and switches right after the program's, as ratios."""
+    lines = run([bins["bare"], "startup"], display, root, env)
+    bare_startup = float(values_of(lines, "startup_ms")[0][0])
+    bare_f1 = [float(words[0]) for words in values_of(lines, "f1_ms")]
+    if len(bare_f1) != 2:
+        raise BenchError(f"the bare start-up run switched {len(bare_f1)} times, not 2")
+    figures.add("bare_startup_ms", bare_startup)
+    figures.add("bare_f1_full_ms", bare_f1[0])
+    figures.add("bare_f1_window_ms", bare_f1[1])
+    figures.add("ratio_startup", program_startup / bare_startup)
+    figures.add("ratio_f1_full", program_f1[0] / bare_f1[0])
+    figures.add("ratio_f1_window", program_f1[1] / bare_f1[1])
 
 
 def segments_of(lines, series):
@@ -315,10 +324,23 @@ def print_table(figures, args, calls_per_frame, recorder_note):
     print()
     print("| figure | min | median | max |")
     print("|---|---|---|---|")
-    for label, key in (("start: answer to first frame (ms)", "startup_ms"), ("F1 to full screen (ms)", "f1_full_ms"),
-                       ("F1 back to window (ms)", "f1_window_ms"), ("peak memory VmHWM (MiB)", "vmhwm_mib")):
+    for label, key in (("start: answer to first frame (ms)", "startup_ms"),
+                       ("bare SDL2: window, context, four uploads, first swap (ms)", "bare_startup_ms"),
+                       ("F1 to full screen (ms)", "f1_full_ms"),
+                       ("bare SDL2: the same after a destroy, full screen (ms)", "bare_f1_full_ms"),
+                       ("F1 back to window (ms)", "f1_window_ms"),
+                       ("bare SDL2: the same after a destroy, window (ms)", "bare_f1_window_ms"),
+                       ("peak memory VmHWM (MiB)", "vmhwm_mib")):
         if key in s:
             print(f"| {label} | {triple(s[key], 1)} |")
+    print()
+    print("| ratio to bare SDL2 doing the same work, per round | min | median | max |")
+    print("|---|---|---|---|")
+    for label, key in (("start-up: nightwalk / bare SDL2", "ratio_startup"),
+                       ("F1 to full screen: nightwalk / bare SDL2", "ratio_f1_full"),
+                       ("F1 back to window: nightwalk / bare SDL2", "ratio_f1_window")):
+        if key in s:
+            print(f"| {label} | {triple(s[key], 2)} |")
     print()
     print("| ratio of neighbouring segments in one process (target <= 1.03) | by frame time: min | median | max "
           "| by main-thread CPU: min | median | max |")
@@ -372,8 +394,9 @@ def print_table(figures, args, calls_per_frame, recorder_note):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--build", required=True, help="build directory with the bench/ binaries")
-    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    parser.add_argument("--build", help="build directory with the bench/ binaries (default: the "
+                        "NIGHTWALK_BENCH_* variables, as CTest sets them)")
+    parser.add_argument("--root", default=ROOT)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--seconds", type=float, default=1.0, help="measured time per figure and run")
     parser.add_argument("--callgrind-frames", type=int, default=5)
@@ -387,12 +410,12 @@ def main():
         args.runs, args.seconds, args.no_callgrind = 1, 0.2, True
     if args.command_line is None:
         args.command_line = sys.argv
-    bench_dir = os.path.join(args.build, "bench")
-    bins = {"program": os.path.join(bench_dir, "nightwalk_bench"), "record": os.path.join(bench_dir, "nightwalk_record"),
-            "bare": os.path.join(bench_dir, "bench_bare_loop"), "layer": os.path.join(bench_dir, "bench_layer_empty")}
-    for path in bins.values():
-        if not os.access(path, os.X_OK):
-            raise BenchError(f"missing {path}: build the bench_programs target")
+    if args.build:
+        program.helpers_from_build(args.build)
+    try:
+        bins = {name: program.helper(variable) for name, variable in BINARIES.items()}
+    except xdisplay.Failure as failure:
+        raise BenchError(f"{failure} (the bench_programs target)") from None
     env = {"NWBENCH_SECONDS": args.seconds, "NWBENCH_WARMUP": 10 if args.smoke else 20}
     if args.smoke:
         env["NWBENCH_SMOKE"] = 1
@@ -401,7 +424,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="nwbench.") as workdir:
         try:
             for size in (SIZES[:1] if args.no_sizes else SIZES):
-                servers[size] = Xvfb(*size)
+                servers[size] = xvfb(*size)
             main_display = servers[SIZES[0]].display
             calls = os.path.join(workdir, "frame.calls")
             recorder_note = check_recorder_covers_every_call(bins["record"])

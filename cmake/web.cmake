@@ -9,23 +9,19 @@ if(EXISTS /usr/share/nodejs)
   set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 endif()
 
+# The core and the web backend in one archive, as for every backend (platform/CMakeLists.txt).
 file(GLOB web_core_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/core/*.cpp)
 file(GLOB web_backend_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/web/*.cpp)
 add_library(platform_web STATIC ${web_backend_sources} ${web_core_sources})
 target_include_directories(platform_web PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(platform_web PRIVATE nightwalk_warnings)
+
+# The program's GL 1.1 and GLU, on WebGL 1.
+add_subdirectory(${PROJECT_SOURCE_DIR}/platform/gles2 ${CMAKE_BINARY_DIR}/platform/gles2)
 
 add_executable(nightwalk $<TARGET_OBJECTS:program_objs>)
 set_target_properties(nightwalk PROPERTIES SUFFIX .html)
-if(EXISTS ${PROJECT_SOURCE_DIR}/platform/gles2/CMakeLists.txt)
-  if(NOT TARGET nightwalk_gles2)
-    add_subdirectory(${PROJECT_SOURCE_DIR}/platform/gles2 ${CMAKE_BINARY_DIR}/platform/gles2)
-  endif()
-  target_link_libraries(nightwalk PRIVATE platform_web nightwalk_gles2)
-else()
-  message(WARNING "platform/gles2 is missing: linking emscripten's own GL emulation")
-  target_link_libraries(nightwalk PRIVATE platform_web)
-  target_link_options(nightwalk PRIVATE -sLEGACY_GL_EMULATION -sERROR_ON_UNDEFINED_SYMBOLS=0)
-endif()
+target_link_libraries(nightwalk PRIVATE platform_web nightwalk_gles2)
 
 set(web_shell ${PROJECT_SOURCE_DIR}/web/shell.html)
 target_link_options(nightwalk PRIVATE

@@ -1,6 +1,6 @@
 // platform/win32.h - the one Win32/WGL header the program includes.
 // On Windows it is <windows.h>; elsewhere it declares, with Windows' sizes and numeric values,
-// the subset the program calls, implemented by platform/sdl (the program) or platform/fake (tests).
+// the subset the program calls, implemented by platform/core over a native backend (docs/platform.md).
 #pragma once
 
 #ifdef _WIN32
@@ -236,7 +236,10 @@ struct MINMAXINFO {
 
 // Message boxes.
 #define MB_OK 0x00000000L
+#define MB_OKCANCEL 0x00000001L
+#define MB_YESNOCANCEL 0x00000003L
 #define MB_YESNO 0x00000004L
+#define MB_TYPEMASK 0x0000000FL
 #define MB_ICONHAND 0x00000010L
 #define MB_ICONERROR MB_ICONHAND
 #define MB_ICONQUESTION 0x00000020L
@@ -342,6 +345,13 @@ struct MINMAXINFO {
 #define VK_OEM_7 0xDE
 
 // Last-error values the layer sets.
+#define ERROR_ACCESS_DENIED 5
+#define ERROR_INVALID_HANDLE 6
+#define ERROR_NOT_ENOUGH_MEMORY 8
+#define ERROR_INVALID_PARAMETER 87
+#define ERROR_MOD_NOT_FOUND 126
+#define ERROR_PROC_NOT_FOUND 127
+#define ERROR_NO_MORE_USER_HANDLES 1158
 #define ERROR_INVALID_WINDOW_HANDLE 1400
 #define ERROR_CLASS_ALREADY_EXISTS 1410
 #define ERROR_CLASS_DOES_NOT_EXIST 1411

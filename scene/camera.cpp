@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "app/render_window.h"
 #include "render/gl_profile.h"
+#include "scene/key_down.h"
 
 float camera_x = 30;
 float camera_z = 60;

@@ -1,9 +1,11 @@
 // tools/make_images.cpp - draws the program's four scene images and writes them as 256 x 256
-// uncompressed 24-bit BMP files into the directory named on the command line.
+// uncompressed 24-bit BMP files into the directory named on the command line; given a second
+// directory, also draws the program's icon there as PNG files of several sizes.
 // Integer arithmetic and a hash of our own only: the output is the same byte for byte everywhere.
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 static const int size = 256;  // width and height; every pattern below has a period dividing it
 
@@ -250,12 +252,218 @@ static bool write_bmp(const std::string& path)
     return fclose(file) == 0 && written;
 }
 
-// make_images <dir>: writes wall.bmp, boden.bmp, wand.bmp and light3.bmp into dir.
+// The icon: a lamp post glowing over a tiled street under a starry night sky, on a rounded
+// square. Drawn in a 4096-unit square with 4 x 4 samples per pixel, so every size is smooth.
+static const int icon_unit = 4096;
+
+// Sums of the samples of one pixel: colour of the covered ones, 255 per covered sample.
+struct Rgba {
+    int r, g, b, a;
+};
+
+static bool inside_rounded_square(int u, int v)
+{
+    const int margin = 160, radius = 720;
+    if (u < margin || v < margin || u >= icon_unit - margin || v >= icon_unit - margin)
+        return false;
+    int cu = u < margin + radius ? margin + radius : u > icon_unit - margin - radius ? icon_unit - margin - radius : u;
+    int cv = v < margin + radius ? margin + radius : v > icon_unit - margin - radius ? icon_unit - margin - radius : v;
+    int du = u - cu, dv = v - cv;
+    return du * du + dv * dv <= radius * radius;
+}
+
+// Adds light of the given colour with strength level (0..256) to c.
+static Rgb add_light(Rgb c, Rgb light, int level)
+{
+    return {c.r + light.r * level / 256, c.g + light.g * level / 256, c.b + light.b * level / 256};
+}
+
+// A soft falloff: 256 at distance 0, 0 at radius and beyond (squared distances).
+static int falloff(int d2, int radius)
+{
+    int r2 = radius * radius;
+    if (d2 >= r2)
+        return 0;
+    int s = 256 - static_cast<int>(static_cast<int64_t>(d2) * 256 / r2);
+    return s * s / 256;
+}
+
+static Rgb icon_sample(int u, int v)
+{
+    const int horizon = 2600;
+    const int pole_u = 2560, pole_half = 90, pole_top = 1250, pole_foot = 3420;
+    const int globe_u = pole_u, globe_v = 1060, globe_radius = 300;
+    const Rgb warm = {255, 196, 110};
+    Rgb c;
+    if (v < horizon) {
+        // Sky: deep blue above, lighter towards the horizon, with a few stars.
+        int t = v * 256 / horizon;
+        c = {10 + 26 * t / 256, 14 + 34 * t / 256, 44 + 54 * t / 256};
+        int cell_u = u / 256, cell_v = v / 256;
+        uint32_t star = hash_at(cell_u, cell_v, 41);
+        if (star % 3 == 0) {
+            int su = cell_u * 256 + 40 + static_cast<int>(star / 3 % 176);
+            int sv = cell_v * 256 + 40 + static_cast<int>(star / 528 % 176);
+            int du = u - su, dv = v - sv;
+            c = add_light(c, {230, 230, 255}, falloff(du * du + dv * dv, 46));
+        }
+        // Houses along the far side of the street: dark blocks with lit windows.
+        int house = u / 640;
+        uint32_t shape = hash_at(house, 0, 42);
+        int roof = horizon - 420 - static_cast<int>(shape % 360);
+        if (v >= roof) {
+            c = {28, 24, 34};
+            int wu = u % 640, wv = (v - roof) % 200;
+            if (wu >= 140 && wu < 260 && wv >= 70 && wv < 160 && hash_at(u / 320, (v - roof) / 200, 43) % 2 == 0)
+                c = {200, 150, 70};
+        }
+    } else {
+        // Street: terracotta and cream tiles in perspective, darker far away.
+        int depth = v - horizon;  // 0 .. about 1500: distance falls as 1 / (depth + 40)
+        int row = 6000 / (depth + 40), col = 1000 + (u - 2048) * 3 / (depth + 40);
+        Rgb tile = (row + col) % 2 == 0 ? Rgb{170, 88, 56} : Rgb{214, 190, 150};
+        c = scale(tile, 60 + 120 * depth / (icon_unit - horizon));
+    }
+    // The lamp's light: a pool on the ground and a halo around the globe.
+    int pu = u - pole_u, pv = (v - pole_foot) * 3;
+    if (v >= horizon)
+        c = add_light(c, warm, falloff(pu * pu + pv * pv, 1500) * 3 / 4);
+    int gu = u - globe_u, gv = v - globe_v;
+    int g2 = gu * gu + gv * gv;
+    c = add_light(c, warm, falloff(g2, 1100) / 2);
+    // Pole and arm in dark iron, the globe itself white-gold.
+    if (u >= pole_u - pole_half && u < pole_u + pole_half && v >= pole_top && v < pole_foot)
+        c = {46, 44, 48};
+    if (v >= pole_foot - 120 && v < pole_foot && u >= pole_u - 200 && u < pole_u + 200)
+        c = {40, 38, 42};
+    if (g2 <= globe_radius * globe_radius)
+        c = {255, 236, 190};
+    return c;
+}
+
+static std::vector<unsigned char> draw_icon(int pixels)
+{
+    std::vector<unsigned char> rgba(static_cast<size_t>(pixels) * pixels * 4);
+    for (int y = 0; y < pixels; ++y) {
+        for (int x = 0; x < pixels; ++x) {
+            Rgba sum = {0, 0, 0, 0};
+            for (int sy = 0; sy < 4; ++sy) {
+                for (int sx = 0; sx < 4; ++sx) {
+                    int u = (x * 4 + sx) * icon_unit / (pixels * 4) + icon_unit / (pixels * 8);
+                    int v = (y * 4 + sy) * icon_unit / (pixels * 4) + icon_unit / (pixels * 8);
+                    if (!inside_rounded_square(u, v))
+                        continue;
+                    Rgb c = icon_sample(u, v);
+                    sum = {sum.r + clamp_byte(c.r), sum.g + clamp_byte(c.g), sum.b + clamp_byte(c.b), sum.a + 255};
+                }
+            }
+            unsigned char* p = &rgba[(static_cast<size_t>(y) * pixels + x) * 4];
+            int covered = sum.a / 255;
+            // Straight (not premultiplied) colour, as PNG stores it.
+            p[0] = static_cast<unsigned char>(covered ? sum.r / covered : 0);
+            p[1] = static_cast<unsigned char>(covered ? sum.g / covered : 0);
+            p[2] = static_cast<unsigned char>(covered ? sum.b / covered : 0);
+            p[3] = static_cast<unsigned char>(sum.a / 16);
+        }
+    }
+    return rgba;
+}
+
+// CRC-32 as PNG chunks use it (polynomial 0xEDB88320, reflected).
+static uint32_t crc32(const std::vector<unsigned char>& bytes, size_t from)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = from; i < bytes.size(); ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1u ? crc >> 1 ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+static void append_u32_be(std::vector<unsigned char>& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(v >> shift & 255u));
+}
+
+static void append_chunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data)
+{
+    append_u32_be(out, static_cast<uint32_t>(data.size()));
+    size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    append_u32_be(out, crc32(out, start));
+}
+
+// A zlib stream of stored (uncompressed) deflate blocks: simple, and the same bytes everywhere.
+static std::vector<unsigned char> zlib_stored(const std::vector<unsigned char>& raw)
+{
+    std::vector<unsigned char> out = {0x78, 0x01};
+    size_t pos = 0;
+    do {
+        size_t len = raw.size() - pos < 65535 ? raw.size() - pos : 65535;
+        bool last = pos + len == raw.size();
+        out.push_back(last ? 1 : 0);
+        out.push_back(static_cast<unsigned char>(len & 255u));
+        out.push_back(static_cast<unsigned char>(len >> 8));
+        out.push_back(static_cast<unsigned char>(~len & 255u));
+        out.push_back(static_cast<unsigned char>(~len >> 8 & 255u));
+        out.insert(out.end(), raw.begin() + static_cast<long>(pos), raw.begin() + static_cast<long>(pos + len));
+        pos += len;
+    } while (pos < raw.size());
+    uint32_t a = 1, b = 0;  // Adler-32
+    for (unsigned char byte : raw) {
+        a = (a + byte) % 65521u;
+        b = (b + a) % 65521u;
+    }
+    append_u32_be(out, b << 16 | a);
+    return out;
+}
+
+// Writes pixels x pixels RGBA as an 8-bit-per-channel PNG, every row with filter type 0.
+static bool write_png(const std::string& path, int pixels, const std::vector<unsigned char>& rgba)
+{
+    std::vector<unsigned char> header;
+    append_u32_be(header, static_cast<uint32_t>(pixels));
+    append_u32_be(header, static_cast<uint32_t>(pixels));
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // depth 8, RGBA, deflate, adaptive, no interlace
+    std::vector<unsigned char> raw;
+    size_t stride = static_cast<size_t>(pixels) * 4;
+    for (int y = 0; y < pixels; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), rgba.begin() + static_cast<long>(y * stride),
+                   rgba.begin() + static_cast<long>((y + 1) * stride));
+    }
+    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    append_chunk(png, "IHDR", header);
+    append_chunk(png, "IDAT", zlib_stored(raw));
+    append_chunk(png, "IEND", {});
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        fprintf(stderr, "make_images: cannot write %s\n", path.c_str());
+        return false;
+    }
+    bool written = fwrite(png.data(), 1, png.size(), file) == png.size();
+    return fclose(file) == 0 && written;
+}
+
+// The icon sizes installed under share/icons/hicolor/<size>x<size>/apps/.
+static const int icon_sizes[] = {48, 64, 128};
+
+// make_images <dir> [<icon dir>]: writes wall.bmp, boden.bmp, wand.bmp and light3.bmp into dir
+// and, when given, nightwalk-<size>.png for each icon size into icon dir.
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: make_images <output directory>\n");
+    if (argc != 2 && argc != 3) {
+        fprintf(stderr, "usage: make_images <image directory> [<icon directory>]\n");
         return 2;
+    }
+    if (argc == 3) {
+        for (int pixels : icon_sizes)
+            if (!write_png(std::string(argv[2]) + "/nightwalk-" + std::to_string(pixels) + ".png", pixels,
+                           draw_icon(pixels)))
+                return 1;
     }
     const std::string dir = argv[1];
     draw_wall();

@@ -12,13 +12,17 @@ valgrind memcheck run of a short session.
    viewable top-level window, no leftover window of ours even unmapped, and the new window's
    frame matches its mode. Memory (VmRSS, VmHWM) is sampled every 10th switch; from the middle
    switch to the last it may grow by at most --max-growth-kb.
-3. Memcheck: a debug build under valgrind, start, three switches, Esc; no definitely lost block
-   allocated by our code. Definite leaks allocated inside system libraries are listed as
-   theirs, with the call of ours they came through, if any.
+3. Memcheck: a debug build under valgrind, start, three switches, Esc, read from valgrind's
+   XML. No definitely lost block may be left: what system libraries keep for good is expressed
+   by system-leaks.supp (each entry with its reason), and every other definite leak fails the
+   soak, whether allocated by our code or reached through it.
 
 Frames are counted by soak_shim (preloaded), which also counts contexts and windows made and
-destroyed through SDL and reads the program's key table at every swap. Exit status 0 when every
-check holds. Everything started is stopped on the way out, whatever happened.
+destroyed through SDL and reads the program's key table at every swap. soak_shim and
+bare_sdl_recreate are built by CMake (target soak_programs); the programs and helpers come from
+the harness's variables (tests/harness), filled in from --build. The X server, window queries
+and keys are the end-to-end harness's (python-xlib). Exit status 0 when every check holds.
+Everything started is stopped on the way out, whatever happened.
 """
 
 import argparse
@@ -30,17 +34,21 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import time
+import xml.etree.ElementTree as ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-import nwharness as h  # noqa: E402  (the end-to-end harness, used as it is)
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+from harness import platforms, program  # noqa: E402
+from harness.platforms import START, TITLE  # noqa: E402
+from harness.xdisplay import Failure, wait_until  # noqa: E402
 
 SCREEN = "640x480x16"
 COUNTER_FIELDS = ("swaps", "swaps_with_keys_held", "contexts_created", "contexts_deleted",
                   "windows_created", "windows_destroyed", "last_window_id")
-CFLAGS = ["-std=c11", "-O2", "-g", "-Wall", "-Wextra", "-Wpedantic", "-Werror"]
+SUPPRESSIONS = os.path.join(HERE, "system-leaks.supp")
 
 
 class Timeout(Exception):
@@ -51,28 +59,16 @@ def log(text):
     print(text, flush=True)
 
 
-def sdl_flags(kind):
-    out = subprocess.run(["sdl2-config", kind], capture_output=True, text=True, check=True)
-    return out.stdout.split()
-
-
-def build_helpers(work):
-    """Compiles the counter shim and the baseline program into work."""
-    shim = os.path.join(work, "soak_shim.so")
-    bare = os.path.join(work, "bare_sdl_recreate")
-    subprocess.run(["cc", *CFLAGS, "-fPIC", "-shared", os.path.join(HERE, "soak_shim.c"),
-                    *sdl_flags("--cflags"), *sdl_flags("--libs"), "-ldl", "-o", shim], check=True, timeout=120)
-    subprocess.run(["cc", *CFLAGS, os.path.join(HERE, "bare_sdl_recreate.c"),
-                    *sdl_flags("--cflags"), *sdl_flags("--libs"), "-lGL", "-o", bare],
-                   check=True, timeout=120)
-    return shim, bare
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
 
 
 def key_table_offset(binary):
     """Offset of the program's key_down table in its executable, from the symbol table."""
     out = subprocess.run(["nm", binary], capture_output=True, text=True, timeout=60)
     m = re.search(r"^([0-9a-fA-F]+) [bBdD] key_down$", out.stdout, re.MULTILINE)
-    h.check(m is not None, f"{binary} has no key_down symbol (stripped?); the soak needs it to "
+    check(m is not None, f"{binary} has no key_down symbol (stripped?); the soak needs it to "
             "see the held keys")
     return m.group(1)
 
@@ -96,18 +92,25 @@ class Counters:
         return self.read()[name]
 
 
-class SoakSession(h.Session):
-    """A harness session whose programs also get the shim's settings and a chosen number of
-    llvmpipe threads (the soak runs alone, so it may use more than a test does)."""
+class SoakPlatform(platforms.LinuxPlatform):
+    """The Linux platform on the soak's screen, whose programs also get the shim's settings and a
+    chosen number of llvmpipe threads (the soak runs alone, so it may use more than a test does),
+    the shim preloaded, and a given command."""
 
-    def __init__(self, helpers, extra_env):
-        super().__init__(SCREEN, helpers)
-        self.extra_env = extra_env
+    def __init__(self, tmp, extra_env, preload, command):
+        super().__init__(SCREEN, tmp)
+        self.extra_env, self.preload, self.command = extra_env, preload, command
 
-    def env(self):
-        env = super().env()
-        env.update(self.extra_env)
-        return env
+    def start(self, cwd, env=None, command=None, preload=None):
+        return super().start(cwd, dict(self.extra_env, **(env or {})), command or self.command,
+                             self.preload if preload is None else preload)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
 
 
 def memory(pid):
@@ -118,18 +121,10 @@ def memory(pid):
                  for name in ("VmRSS", "VmHWM"))
 
 
-def root_children(session):
-    """(id, name) of every top-level window on the screen."""
-    out = session.x("xwininfo", "-root", "-children", check_rc=False)
-    return [(int(m.group(1), 16), m.group(2) if m.group(2) is not None else None)
-            for m in re.finditer(r'^\s*(0x[0-9a-fA-F]+) (?:"(.*)"|\(has no name\)):', out,
-                                 re.MULTILINE)]
-
-
 def keys_still_held(counters, app, frames=10, timeout=30):
     """Whether the program's key table held T and D in any of the next few frames."""
     start = counters.read()
-    h.wait_until(lambda: app.check_running("frames") or counters["swaps"] >= start["swaps"] + frames,
+    wait_until(lambda: app.check_running("frames") or counters["swaps"] >= start["swaps"] + frames,
                  timeout, f"{frames} frames")
     return counters["swaps_with_keys_held"] > start["swaps_with_keys_held"]
 
@@ -137,7 +132,7 @@ def keys_still_held(counters, app, frames=10, timeout=30):
 def wait_keys_held(counters, app, frames=3, timeout=30):
     """Waits until the program has drawn a few frames with T and D held in its key table."""
     start = counters["swaps_with_keys_held"]
-    h.wait_until(lambda: app.check_running("frames") or
+    wait_until(lambda: app.check_running("frames") or
                  counters["swaps_with_keys_held"] >= start + frames,
                  timeout, "frames drawn with T and D held in the program's key table")
 
@@ -155,12 +150,12 @@ def switch_once(session, counters, app, window, number, timeout):
     created = counters["contexts_created"]
     session.keydown("F1")
     try:
-        h.wait_until(lambda: app.check_running("a switch") or counters["contexts_created"] > created,
+        wait_until(lambda: app.check_running("a switch") or counters["contexts_created"] > created,
                      timeout, f"the GL context of switch {number}")
     finally:
         session.keyup("F1")
-    new = session.wait_window(h.TITLE, timeout=timeout, app=app, exclude=(window,))
-    h.wait_until(lambda: session.focus_window() == new, timeout,
+    new = session.wait_window(app, exclude=(window,), timeout=timeout)
+    wait_until(lambda: session.desktop.focus_window() == new, timeout,
                  f"the focus on the window of switch {number}")
     return new
 
@@ -169,35 +164,35 @@ def check_after_switch(session, counters, window, number, thorough):
     c = counters.read()
     live_contexts = c["contexts_created"] - c["contexts_deleted"]
     live_windows = c["windows_created"] - c["windows_destroyed"]
-    h.check(c["contexts_created"] == number + 1,
+    check(c["contexts_created"] == number + 1,
             f"switch {number}: {c['contexts_created']} contexts made, expected {number + 1} "
             "(one switch per F1 press)")
-    h.check(live_contexts == 1, f"switch {number}: {live_contexts} live GL contexts")
-    h.check(live_windows == 1, f"switch {number}: {live_windows} live SDL windows")
-    ours = session.find_windows(h.TITLE)
-    h.check(ours == [window], f"switch {number}: viewable windows named {h.TITLE!r}: "
+    check(live_contexts == 1, f"switch {number}: {live_contexts} live GL contexts")
+    check(live_windows == 1, f"switch {number}: {live_windows} live SDL windows")
+    ours = session.windows()
+    check(ours == [window], f"switch {number}: viewable windows named {TITLE!r}: "
             f"{[hex(w) for w in ours]}, expected only {window:#x}")
     if not thorough:
         return
-    children = root_children(session)
-    named = [w for w, name in children if name == h.TITLE]
-    h.check(named == [window], f"switch {number}: windows named {h.TITLE!r} on the screen, "
+    children = session.desktop.top_level()
+    named = [w for w, name in children if name == TITLE]
+    check(named == [window], f"switch {number}: windows named {TITLE!r} on the screen, "
             f"mapped or not: {[hex(w) for w in named]}")
-    viewable = [w for w, _ in children if session.window_exists(w)]
-    h.check(viewable == [window], f"switch {number}: viewable top-level windows "
+    viewable = [w for w, _ in children if session.desktop.viewable(w)]
+    check(viewable == [window], f"switch {number}: viewable top-level windows "
             f"{[hex(w) for w in viewable]}, expected only ours")
     full_screen = number % 2 == 1  # the run starts windowed
-    h.check(session.decorated(window) != full_screen,
+    check(session.decorated(window) != full_screen,
             f"switch {number}: the window's frame does not match its mode (full screen: {full_screen})")
 
 
-def run_soak(args, helpers, shim_env, counters):
-    """The long run. Returns a dict of figures; raises h.Failure when a check fails."""
+def run_soak(args, preload, shim_env, counters):
+    """The long run. Returns a dict of figures; raises Failure when a check fails."""
     per_switch = math.ceil(args.frames / (args.switches + 1))
     figures = dict(memory={}, keys_lost_at_switch=0, switch_seconds=[])
-    with SoakSession(helpers, shim_env) as s:
-        app, window = h.start_windowed(s, args.binary, args.root)
-        h.wait_for_focus(s, window)
+    with SoakPlatform(args.tmp, shim_env, preload, [args.binary]) as s:
+        app, window = s.start_windowed(args.root)
+        s.wait_for_focus(window)
         press_navigation_keys(s)
         wait_keys_held(counters, app)
         started = time.monotonic()
@@ -215,7 +210,7 @@ def run_soak(args, helpers, shim_env, counters):
                 press_navigation_keys(s)
                 wait_keys_held(counters, app)
             target = (number + 1) * per_switch
-            h.wait_until(lambda: app.check_running("frames") or
+            wait_until(lambda: app.check_running("frames") or
                          counters["swaps_with_keys_held"] >= target,
                          args.step_timeout + per_switch / 10, f"{target} frames with T and D held")
             if number % 10 == 0 or number in (args.switches // 2, args.switches):
@@ -236,29 +231,29 @@ def run_soak(args, helpers, shim_env, counters):
             for key in ("t", "d"):
                 s.keyup(key)
         figures["exit_seconds"] = time.monotonic() - t0
-        h.check(s.find_windows(h.TITLE) == [], "a window of ours is still on the screen after the exit")
+        check(s.windows() == [], "a window of ours is still on the screen after the exit")
         figures["counters"] = counters.read()
         c = figures["counters"]
-        h.check(c["contexts_created"] == c["contexts_deleted"] == args.switches + 1,
+        check(c["contexts_created"] == c["contexts_deleted"] == args.switches + 1,
                 f"contexts made {c['contexts_created']}, deleted {c['contexts_deleted']}, "
                 f"expected {args.switches + 1} each")
-        h.check(c["windows_created"] == c["windows_destroyed"] == args.switches + 1,
+        check(c["windows_created"] == c["windows_destroyed"] == args.switches + 1,
                 f"SDL windows made {c['windows_created']}, destroyed {c['windows_destroyed']}")
         lines = app.stdout().splitlines()
-        h.check(len(lines) == 8 * (args.switches + 1) and lines == lines[:8] * (args.switches + 1),
+        check(len(lines) == 8 * (args.switches + 1) and lines == lines[:8] * (args.switches + 1),
                 f"expected the eight image lines once per context, got {len(lines)} lines")
     return figures
 
 
-def run_baseline(args, helpers, shim_env, bare):
+def run_baseline(args, shim_env, bare):
     """Runs the bare SDL2 program; returns {recreations: (VmRSS, VmHWM)}."""
-    with SoakSession(helpers, shim_env) as s:
-        env = s.env()
-        env["LD_PRELOAD"] = shim_env["SOAK_SHIM"]
+    with SoakPlatform(args.tmp, shim_env, [], [bare]) as s:
+        env = s.environment(shim_env)
+        env["LD_PRELOAD"] = program.helper("NIGHTWALK_SOAK_SHIM")
         env.pop("NIGHTWALK_SOAK_KEY_DOWN_OFFSET")  # the baseline has no key table
         result = subprocess.run([bare, str(args.switches), "50"], env=env, capture_output=True,
                                 text=True, timeout=args.step_timeout * 10)
-    h.check(result.returncode == 0 and "done" in result.stdout,
+    check(result.returncode == 0 and "done" in result.stdout,
             f"the baseline failed ({result.returncode}): {result.stderr.strip()}")
     return {int(m.group(1)): (int(m.group(2)), int(m.group(3)))
             for m in re.finditer(r"^memory (\d+) (\d+) (\d+)$", result.stdout, re.MULTILINE)}
@@ -266,103 +261,104 @@ def run_baseline(args, helpers, shim_env, bare):
 
 # --- memcheck ----------------------------------------------------------------------------------
 
-def loss_records(text, kind="definitely"):
-    """(header, frames) of each loss record of this kind in a valgrind log."""
-    records = []
-    lines = [re.sub(r"^==\d+== ?", "", line) for line in text.splitlines()]
-    for i, line in enumerate(lines):
-        if re.search(rf"are {kind} lost in loss record", line):
-            frames = []
-            for follow in lines[i + 1:]:
-                if not re.match(r"\s+(at|by) 0x", follow):
-                    break
-                frames.append(follow.strip())
-            records.append((line.strip(), frames))
-    return records
-
-
-def is_our_frame(frame, binary, root):
-    return f"(in {binary})" in frame or (root + "/") in frame
-
-
-def run_memcheck(args, helpers, shim_env, counters, work):
+def run_memcheck(args, shim_env, counters, work):
     """Start, three switches, Esc under valgrind. Returns a dict of findings."""
-    log_pattern = os.path.join(work, "memcheck.%p.log")
+    xml_pattern = os.path.join(work, "memcheck.%p.xml")
     for old in os.listdir(work):
-        if old.startswith("memcheck.") and old.endswith(".log"):
+        if old.startswith("memcheck.") and old.endswith(".xml"):
             os.remove(os.path.join(work, old))
     wrapper = os.path.join(work, "nightwalk-under-memcheck")
     with open(wrapper, "w") as f:
         f.write("#!/bin/sh\n"
-                "exec valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite "
+                "exec valgrind --tool=memcheck --leak-check=full --show-leak-kinds=all "
                 "--errors-for-leak-kinds=definite --num-callers=40 --fullpath-after= "
-                f"--child-silent-after-fork=yes --log-file={log_pattern} {args.valgrind_binary}\n")
+                f"--suppressions={SUPPRESSIONS} --child-silent-after-fork=yes "
+                f"--xml=yes --xml-file={xml_pattern} --log-file={work}/memcheck.%p.log "
+                f"{args.valgrind_binary}\n")
     os.chmod(wrapper, 0o755)
     patient = args.step_timeout * 10
     env = dict(shim_env, LP_NUM_THREADS="0",
                NIGHTWALK_SOAK_KEY_DOWN_OFFSET=key_table_offset(args.valgrind_binary))
     # Mesa's driver stays loaded (keep_modules), so its frames in a leak stack keep their names.
-    memcheck_helpers = dict(helpers, keep_modules=helpers["keep_modules_real"] + ":" + shim_env["SOAK_SHIM"])
-    with SoakSession(memcheck_helpers, env) as s:
-        app = s.start(wrapper, args.root)
-        s.wait_window(h.START_CAPTION, timeout=patient, app=app)
-        app.answer_box(h.START_CAPTION, h.START_TEXT, "Escape")
-        window = s.wait_window(h.TITLE, timeout=patient, app=app)
-        h.wait_until(lambda: s.focus_window() == window, patient, "the focus on the first window")
-        h.wait_until(lambda: app.check_running("frames") or counters["swaps"] >= 2, patient, "frames")
+    preload = [program.helper("NIGHTWALK_KEEP_MODULES"), program.helper("NIGHTWALK_SOAK_SHIM")]
+    with SoakPlatform(args.tmp, env, preload, [wrapper]) as s:
+        app = s.start(args.root)
+        # Valgrind starts slowly: wait for the question longer than answer() does.
+        s.desktop.wait_window(START.caption, timeout=patient, alive=app.check_running)
+        s.answer(app, START, "no")
+        window = s.wait_window(app, timeout=patient)
+        wait_until(lambda: s.desktop.focus_window() == window, patient, "the focus on the first window")
+        wait_until(lambda: app.check_running("frames") or counters["swaps"] >= 2, patient, "frames")
         for number in (1, 2, 3):
             window = switch_once(s, counters, app, window, number, patient)
             check_after_switch(s, counters, window, number, thorough=True)
             frames = counters["swaps"]
-            h.wait_until(lambda: app.check_running("frames") or counters["swaps"] >= frames + 2,
-                         patient, "frames after the switch")
+            wait_until(lambda: app.check_running("frames") or counters["swaps"] >= frames + 2,
+                       patient, "frames after the switch")
         s.keydown("Escape")
         try:
             exit_code = app.wait_exit(timeout=patient)
         finally:
             s.keyup("Escape")
-        pid = app.proc.pid
-    path = log_pattern.replace("%p", str(pid))
-    h.check(os.path.exists(path), f"no valgrind log {path}")
-    with open(path, errors="replace") as f:
-        text = f.read()
-    found = classify_memcheck_log(text, os.path.realpath(args.valgrind_binary), args.root)
+        pid = app.pid
+    path = xml_pattern.replace("%p", str(pid))
+    check(os.path.exists(path), f"no valgrind XML {path}")
+    found = read_memcheck_xml(path, os.path.realpath(args.valgrind_binary), args.root)
     return dict(found, exit_code=exit_code, log=path, contexts=counters.read())
 
 
-def classify_memcheck_log(text, binary, root):
-    """The leak summary, the definite leaks split into ours and the libraries', other errors."""
-    summary = {}
-    for kind in ("definitely lost", "indirectly lost", "possibly lost", "still reachable"):
-        m = re.search(rf"{kind}: ([\d,]+) bytes in ([\d,]+) blocks", text)
-        summary[kind] = (m.group(1), m.group(2)) if m else ("0", "0")
-    m = re.search(r"ERROR SUMMARY: ([\d,]+) errors from ([\d,]+) contexts", text)
-    # Ours: the block was allocated by our code itself. Theirs: every frame between the
-    # allocator and our code (if any) lies in a system library; the call of ours it came
-    # through is noted, to be judged by name (SDL_Init's D-Bus buffer is SDL's to free).
-    ours, theirs = [], []
-    for header, frames in loss_records(text):
-        inner = [f for f in frames if "vgpreload" not in f]
-        mine = [i for i, f in enumerate(inner) if is_our_frame(f, binary, root)]
-        if mine and mine[0] == 0:
-            ours.append((header, frames))
+def frame_text(frame):
+    """A stack frame as one line: function, then file:line or the object."""
+    def field(name):
+        node = frame.find(name)
+        return node.text if node is not None else None
+    where = (f"{field('dir')}/{field('file')}:{field('line')}" if field("file")
+             else field("obj") or "?")
+    return f"{field('fn') or '???'} ({where})", field("obj") or "", field("dir") or ""
+
+
+def read_memcheck_xml(path, binary, root):
+    """Leak totals by kind, the definite leaks not suppressed (ours: allocated by our code;
+    others: reached another way), the suppressions used, and the other errors."""
+    tree = ElementTree.parse(path)
+    totals = {}
+    ours, others, other_errors = [], [], []
+    for error in tree.getroot().iter("error"):
+        kind = error.findtext("kind")
+        stack = error.find("stack")
+        frames = [frame_text(f) for f in stack.iter("frame")] if stack is not None else []
+        if kind.startswith("Leak_"):
+            what = error.find("xwhat")
+            size = int(what.findtext("leakedbytes")), int(what.findtext("leakedblocks"))
+            total = totals.setdefault(kind[5:], [0, 0])
+            total[0] += size[0]
+            total[1] += size[1]
+            if kind != "Leak_DefinitelyLost":
+                continue
+            record = (what.findtext("text"), [text for text, _, _ in frames])
+            inner = [(obj, folder) for _, obj, folder in frames if "vgpreload" not in obj]
+            first = inner[0] if inner else ("", "")
+            if os.path.realpath(first[0]) == binary or first[1].startswith(root):
+                ours.append(record)
+            else:
+                others.append(record)
         else:
-            theirs.append((header, frames, inner[mine[0]] if mine else None))
-    other_errors = re.findall(r"^==\d+== ((?:Invalid \w+ of size \d+|Conditional jump|"
-                              r"Use of uninitialised|Syscall param|Mismatched free|Invalid free)"
-                              r"[^\n]*\n==\d+==\s+at [^\n]*)", text, re.MULTILINE)
-    return dict(summary=summary, errors=m.group(0) if m else "no error summary", ours=ours,
-                theirs=theirs, other_errors=other_errors)
+            other_errors.append(f"{kind}: {error.findtext('what') or error.findtext('xwhat/text')}"
+                                + (f" at {frames[0][0]}" if frames else ""))
+    used = {pair.findtext("name"): int(pair.findtext("count"))
+            for pair in tree.getroot().iter("pair") if pair.findtext("name")}
+    return dict(totals=totals, ours=ours, others=others, suppressed=used,
+                other_errors=other_errors)
 
 
-def library_of(frames):
-    libs = []
-    for frame in frames:
-        m = re.search(r"\(in ([^)]+)\)", frame) or re.search(r"\(([^:()]+):\d+\)", frame)
-        name = os.path.basename(m.group(1)) if m else "?"
-        if "vgpreload" not in name and name not in libs:
-            libs.append(name)
-    return libs
+def check_suppression_reasons(path):
+    """Every entry of the suppressions file carries its reason: a comment just above it."""
+    with open(path) as f:
+        lines = f.read().splitlines()
+    for number, line in enumerate(lines):
+        if line.strip() == "{":
+            check(number > 0 and lines[number - 1].startswith("#"),
+                  f"{path}:{number + 1}: a suppression without a reason comment above it")
 
 
 # --- report ------------------------------------------------------------------------------------
@@ -382,13 +378,11 @@ def report_memory(name, samples, middle, last):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--binary", required=True, help="Release nightwalk")
+    parser.add_argument("--build", required=True, help="Release build with the soak_programs target "
+                        "and the end-to-end helpers")
     parser.add_argument("--valgrind-binary", help="debug nightwalk for the memcheck run")
     parser.add_argument("--root", default=ROOT, help="folder holding data/")
-    parser.add_argument("--wm-standin", required=True)
-    parser.add_argument("--box-logger", required=True)
-    parser.add_argument("--keep-modules", required=True)
-    parser.add_argument("--work", required=True, help="folder for the helpers, counters and logs")
+    parser.add_argument("--work", required=True, help="folder for the counters and logs")
     parser.add_argument("--switches", type=int, default=200)
     parser.add_argument("--frames", type=int, default=100000)
     parser.add_argument("--max-growth-kb", type=int, default=2048,
@@ -400,7 +394,8 @@ def main():
     parser.add_argument("--skip-soak", action="store_true")
     parser.add_argument("--skip-memcheck", action="store_true")
     args = parser.parse_args()
-    args.binary = os.path.abspath(args.binary)
+    program.helpers_from_build(args.build)
+    args.binary = program.helper("NIGHTWALK_BINARY")
     args.root = os.path.abspath(args.root)
     os.makedirs(args.work, exist_ok=True)
 
@@ -413,30 +408,31 @@ def main():
     signal.alarm(int(args.time_limit))
 
     results, failures = [], []
+    args.tmp = tempfile.mkdtemp(prefix="nightwalk-soak-", dir=args.work)
     try:
-        shim, bare = build_helpers(args.work)
+        check_suppression_reasons(SUPPRESSIONS)
+        bare = program.helper("NIGHTWALK_SOAK_BARE")
         counters = Counters(os.path.join(args.work, "counters.bin"))
-        shim_env = dict(NIGHTWALK_SOAK_COUNTERS=counters.path, SOAK_SHIM=shim,
+        shim_env = dict(NIGHTWALK_SOAK_COUNTERS=counters.path,
                         NIGHTWALK_SOAK_KEY_DOWN_OFFSET=key_table_offset(args.binary),
                         LP_NUM_THREADS=args.render_threads)
-        # The soak's shim takes the first preload slot: keep_modules would change how the
-        # driver's memory is released, which is part of what is measured.
-        helpers = dict(wm_standin=args.wm_standin, box_logger=args.box_logger, keep_modules=shim,
-                       keep_modules_real=args.keep_modules)
+        # The soak's shim takes keep_modules' preload slot: keeping the modules would change
+        # how the driver's memory is released, which is part of what is measured.
+        preload = [program.helper("NIGHTWALK_SOAK_SHIM")]
         middle = args.switches // 2
         baseline = None
         if not args.skip_baseline:
             log(f"== baseline: bare SDL2, {args.switches} re-creations of window and context")
             try:
-                baseline = run_baseline(args, helpers, shim_env, bare)
+                baseline = run_baseline(args, shim_env, bare)
                 results += report_memory("baseline", baseline, middle, args.switches)
-            except (h.Failure, subprocess.TimeoutExpired) as e:
+            except (Failure, subprocess.TimeoutExpired) as e:
                 failures.append(f"baseline: {e}")
         if not args.skip_soak:
             log(f"== soak: {args.switches} switches, {args.frames} frames with T and D held")
             counters = Counters(counters.path)
             try:
-                f = run_soak(args, helpers, shim_env, counters)
+                f = run_soak(args, preload, shim_env, counters)
                 c = f["counters"]
                 ours = f["memory"]
                 results.append(f"soak: {args.switches} switches, {c['swaps']} frames "
@@ -452,38 +448,37 @@ def main():
                 if growth > args.max_growth_kb:
                     failures.append(f"soak: VmRSS grew by {growth} kB from switch {middle} to "
                                     f"{args.switches} (limit {args.max_growth_kb} kB)")
-            except (h.Failure, Timeout, subprocess.TimeoutExpired) as e:
+            except (Failure, Timeout, subprocess.TimeoutExpired) as e:
                 failures.append(f"soak: {e}")
         if not args.skip_memcheck:
-            h.check(args.valgrind_binary is not None, "--valgrind-binary is needed for memcheck")
+            check(args.valgrind_binary is not None, "--valgrind-binary is needed for memcheck")
             log("== memcheck: start, three switches, Esc under valgrind")
             counters = Counters(counters.path)
             try:
-                m = run_memcheck(args, helpers, shim_env, counters, args.work)
-                s = m["summary"]
-                results.append(f"memcheck: exit code {m['exit_code']}; {m['errors']}; contexts "
-                               f"made/deleted {m['contexts']['contexts_created']}/"
-                               f"{m['contexts']['contexts_deleted']}; log {m['log']}")
-                results.append("memcheck: " + ", ".join(f"{k} {v[0]} bytes in {v[1]} blocks"
-                                                        for k, v in s.items()))
-                for header, frames, caller in m["theirs"]:
-                    results.append(f"memcheck: library leak: {header}, allocated in "
-                                   f"{', '.join(library_of(frames[:frames.index(caller)] if caller else frames))}"
-                                   + (f", below our call in {re.sub(r'^by 0x[0-9A-F]+: ', '', caller)}" if caller
-                                      else ", no frame of ours"))
+                m = run_memcheck(args, shim_env, counters, args.work)
+                results.append(f"memcheck: exit code {m['exit_code']}; contexts made/deleted "
+                               f"{m['contexts']['contexts_created']}/{m['contexts']['contexts_deleted']}; "
+                               f"XML {m['log']}")
+                results.append("memcheck, not suppressed: " + ", ".join(
+                    f"{kind} {size[0]} bytes in {size[1]} blocks" for kind, size in sorted(m["totals"].items())))
+                results.append("memcheck: suppressed by system-leaks.supp: " + (", ".join(
+                    f"{name} x{count}" for name, count in sorted(m["suppressed"].items())) or "nothing"))
                 for header, frames in m["ours"]:
-                    failures.append("memcheck: definite leak through our code: " + header + "\n    " +
-                                    "\n    ".join(frames))
+                    failures.append("memcheck: definite leak allocated by our code: " + header +
+                                    "\n    " + "\n    ".join(frames))
+                for header, frames in m["others"]:
+                    failures.append("memcheck: definite leak not in system-leaks.supp: " + header +
+                                    "\n    " + "\n    ".join(frames))
                 if m["other_errors"]:
-                    first_error = " ".join(re.sub(r"==\d+==", "", m["other_errors"][0]).split())
                     results.append(f"memcheck: {len(m['other_errors'])} other errors reported "
-                                   f"(first: {first_error}); see the log")
-            except (h.Failure, Timeout, subprocess.TimeoutExpired) as e:
+                                   f"(first: {m['other_errors'][0]}); see the XML")
+            except (Failure, Timeout, subprocess.TimeoutExpired) as e:
                 failures.append(f"memcheck: {e}")
     except Timeout as e:
         failures.append(str(e))
     finally:
         signal.alarm(0)
+        shutil.rmtree(args.tmp, ignore_errors=True)
 
     log("== results")
     for line in results:

@@ -44,11 +44,13 @@ bool class_registered(LPCSTR class_name)
     return find_class(class_name) >= 0;
 }
 
+namespace {
+
 ATOM register_class(const WNDCLASSA* window_class)
 {
     if (window_class == nullptr || window_class->lpszClassName == nullptr ||
         window_class->lpfnWndProc == nullptr || std::strlen(window_class->lpszClassName) >= 64) {
-        set_last_error(87);  // ERROR_INVALID_PARAMETER
+        set_last_error(ERROR_INVALID_PARAMETER);
         return 0;
     }
     if (find_class(window_class->lpszClassName) >= 0) {
@@ -64,7 +66,7 @@ ATOM register_class(const WNDCLASSA* window_class)
         entry.windows = 0;
         return next_atom++;
     }
-    set_last_error(8);  // ERROR_NOT_ENOUGH_MEMORY
+    set_last_error(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
 }
 
@@ -81,6 +83,33 @@ BOOL unregister_class(LPCSTR class_name)
     }
     classes[index].in_use = false;
     return TRUE;
+}
+
+}  // namespace
+
+ATOM WINAPI RegisterClassA(const WNDCLASSA* window_class)
+{
+    int note = trace_call("RegisterClassA %s",
+                          window_class && window_class->lpszClassName ? window_class->lpszClassName : "NULL");
+    ATOM atom = 0;
+    if (native_fails("RegisterClassA", nullptr))
+        set_last_error(ERROR_CLASS_ALREADY_EXISTS);
+    else
+        atom = register_class(window_class);
+    trace_result(note, "%d", atom);
+    return atom;
+}
+
+BOOL WINAPI UnregisterClassA(LPCSTR class_name, HINSTANCE)
+{
+    int note = trace_call("UnregisterClassA %s", class_name ? class_name : "NULL");
+    BOOL done = FALSE;
+    if (native_fails("UnregisterClassA", nullptr))
+        set_last_error(ERROR_CLASS_HAS_WINDOWS);
+    else
+        done = unregister_class(class_name);
+    trace_result(note, "%d", done);
+    return done;
 }
 
 // Used by the window records: procedure of a class and its window count.
@@ -104,7 +133,7 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR module_name)
 {
     // Only the program's own module is ever asked for.
     if (module_name != nullptr) {
-        set_last_error(126);  // ERROR_MOD_NOT_FOUND
+        set_last_error(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
     return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x400000));

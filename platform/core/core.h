@@ -1,14 +1,15 @@
-// platform/core/core.h - the SDL-free part of the layer shared by platform/sdl and platform/fake:
-// class registry, window records, message queue, Windows' message sequences, display model.
-// A backend supplies the Win32 entry points that touch native state and the two hooks at the end.
+// platform/core/core.h - what the files of the Win32/WGL core share: class registry, window
+// records, context table, message queue, Windows' message sequences, display model, tracing.
+// The core defines every Win32/WGL entry point; the linked backend supplies platform/native.h.
 #pragma once
 
+#include "platform/native.h"
 #include "platform/win32.h"
+
+using DisplayMode = NativeDisplayMode;
 
 // ---- Classes and errors (class_registry.cpp) ----
 void set_last_error(DWORD code);
-ATOM register_class(const WNDCLASSA* window_class);
-BOOL unregister_class(LPCSTR class_name);
 // Index of a registered class, or -1.
 int find_class(LPCSTR class_name);
 bool class_registered(LPCSTR class_name);
@@ -32,15 +33,21 @@ struct WindowRecord {
     bool sent_minimised;             // WM_SIZE last reported SIZE_MINIMIZED
     bool visible, minimised, needs_size, destroying;
     int pixel_format;                // 0 until SetPixelFormat
-    void* native;                    // the backend's window, once realised
+    NativeWindow* native;            // the backend's window, once SetPixelFormat realised it
+    bool full_screen;                // realised full screen in the changed display mode
 };
 // The lParam of WM_WINDOWPOSCHANGING / WM_WINDOWPOSCHANGED (Windows' WINDOWPOS layout).
-struct window_position {
+struct WindowPosition {
     HWND hwnd;
     HWND insert_after;
     int x, y, cx, cy;
     UINT flags;
 };
+// SetWindowPos flags that the sequences report.
+const UINT swp_no_size = 0x0001;
+const UINT swp_no_move = 0x0002;
+const UINT swp_show_window = 0x0040;
+const UINT swp_hide_window = 0x0080;
 
 const int max_windows = 8;
 extern WindowRecord window_records[max_windows];  // slots; in_use marks live ones
@@ -50,26 +57,25 @@ extern bool screen_saver_request_granted;         // set when DefWindowProcA all
 
 WindowRecord* find_window(HWND window);
 WindowRecord* find_window_by_dc(HDC dc);
-// Creates a record and sends the creation messages; NULL (last error set) on failure.
-HWND create_window_record(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y,
-                          int width, int height);
+WindowRecord* find_window_by_native(const NativeWindow* native);
 // Sends the show/hide sequence of ShowWindow; returns whether the window was visible before.
 BOOL show_window_record(WindowRecord* record, int command);
 void activate_window(WindowRecord* record);
 void deactivate_window(WindowRecord* record);
 HWND focus_window_record(WindowRecord* record);
-// SetFocus and SetForegroundWindow without the native part: NULL handles and bad handles included.
-HWND set_focus_to(HWND window);
-BOOL set_foreground(HWND window);
 void minimise_window_record(WindowRecord* record);
 void restore_window_record(WindowRecord* record);
 void resize_window_record(WindowRecord* record, int width, int height);
-// Sends the destruction sequence and frees the record; the backend drops its native window
-// between WM_DESTROY and the end (native is still set when this returns false).
-void send_destroy_messages(WindowRecord* record);
-void free_window_record(WindowRecord* record);
 void reset_windows();
 LRESULT send_message(WindowRecord* record, UINT message, WPARAM wparam, LPARAM lparam);
+
+// ---- GL contexts (gl_contexts.cpp) ----
+// Un-currents a context made on the window before the window goes.
+void forget_window_contexts(HWND window);
+HGLRC current_context();
+int context_count();
+// Deletes every context (a test backend starting over).
+void reset_contexts();
 
 // ---- Message queue (message_queue.cpp) ----
 // Queues a posted message; false when the queue is full.
@@ -79,53 +85,46 @@ void queue_key_input(int vk, int scan_code, bool extended, bool down, bool repea
 void drop_messages_for(HWND window);
 void reset_queue();
 
-// ---- Event translation shared by both backends (events.cpp) ----
-enum class device_event_kind { key, close_button, minimise, restore, focus_lost, focus_gained, resize,
-                               syscommand };
-struct device_event {
-    device_event_kind kind;
-    int a, b;          // key: vk, scan code; resize: width, height
-    bool down, repeat, extended;
-    WPARAM wparam;     // syscommand
+// ---- Device events (events.cpp) ----
+// What the user or the system did, as the core applies it; native events become these.
+enum class DeviceEventKind { key, pointer, close_button, minimise, restore, focus_lost, focus_gained, resize,
+                             syscommand };
+struct DeviceEvent {
+    DeviceEventKind kind;
+    int virtual_key, scan_code;  // key
+    bool down, repeat, extended;  // key
+    int width, height;            // resize: the new client size
+    WPARAM wparam;                // syscommand
     LPARAM lparam;
 };
-// Applies one device event to the window that should see it (active window, or the only one).
-void apply_device_event(const device_event& event, HWND target);
-// Windows virtual key of an SDL2 keycode (SDL_Keycode values), 0 when unmapped.
-int virtual_key_from_sdl(int32_t keycode, bool* extended);
+// Applies one device event to the window that should see it (keys go to the focus window).
+void apply_device_event(const DeviceEvent& event, HWND target);
+// After each poll: asks the active window about the screen saver once the user is idle long enough.
+void check_screen_saver();
+// Input seen now (a key, the pointer, a message box answered): the saver's idle time starts over.
+void note_input();
+void reset_events();
 
 // ---- Display model (display_model.cpp) ----
-struct display_mode {
-    int width, height, bits, refresh;  // refresh 0: whatever the display picks
-};
 extern bool display_mode_changed;  // a temporary mode is set; a popup window realises it
-extern display_mode changed_mode;  // that mode
-// ChangeDisplaySettingsA on a display offering `offered` (the desktop mode is the current one when
-// no change is set). (NULL, 0) clears the change. Returns DISP_CHANGE_*.
-LONG change_display_settings(const DEVMODEA* request, DWORD flags, const display_mode* offered, int count,
-                             const display_mode& desktop);
-// ShowCursor's counter step; the cursor shows while the result is >= 0.
-int step_cursor_counter(BOOL show);
+extern DisplayMode changed_mode;   // that mode
+// Colour depth of the desktop mode, 24 when the display cannot tell.
+int display_bits();
 int cursor_count();
 void reset_display_model();
 
 // ---- Pixel formats (pixel_formats.cpp) ----
-struct pixel_format_entry {
+struct PixelFormatEntry {
     int colour_bits, red_bits, green_bits, blue_bits, depth_bits;
     bool double_buffer;
 };
 const int pixel_format_count = 4;
-// One-based index of the closest offered format for a display of display_bits; 0 (last error set)
-// for colour-index requests or a missing descriptor.
-int choose_pixel_format(const PIXELFORMATDESCRIPTOR* descriptor, int display_bits);
 // The format behind an index; false when the index is out of range.
-bool describe_pixel_format(int index, int display_bits, pixel_format_entry* entry);
+bool describe_pixel_format(int index, int display_bits, PixelFormatEntry* entry);
 
-// ---- Hooks the linked backend defines ----
-// Moves waiting device events into the layer; called by every PeekMessageA.
-void pump_platform_events();
-// See every message delivered to a window procedure, before and after (the fake logs them).
-int note_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam, int depth);
-void note_message_result(int note, LRESULT result);
-// Called when PeekMessageA finds nothing.
-void note_empty_queue();
+// ---- Tracing for a test backend (trace.cpp) ----
+// printf-style texts for native_trace_call / native_trace_result.
+int trace_call(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void trace_result(int note, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// "0x..." for a handle, "NULL" for none; the text lives in `buffer`.
+const char* handle_text(const void* handle, char (&buffer)[24]);

@@ -1,92 +1,121 @@
-// platform/core/events.cpp - device events (keys, window-manager actions) turned into the Win32
-// messages a window sees, and the SDL2 keycode to virtual-key table. SDL2 keycodes are plain
-// numbers: printable keys are their ASCII character, the rest scancode | (1 << 30).
+// platform/core/events.cpp - native events (keys, pointer, window-manager actions) turned into the
+// Win32 messages a window sees, and the screen-saver question Windows asks the active window.
+#include <chrono>
+
 #include "platform/core/core.h"
 
 namespace {
 
-const int32_t scancode_bit = 1 << 30;
+const long saver_idle_ms = 60000;  // idle time before the active window is asked about the saver
+long last_input_ms = -1;           // -1: no poll yet, the idle time starts at the first one
+bool saver_granted = false;        // the active window let the saver run in this idle spell
+bool saver_allowed = true;         // what the backend was last told (a system starts with it allowed)
 
-// Non-printable keys by SDL scancode; extended marks the keys Windows flags in lParam bit 24.
-struct ScancodeKey {
-    int scancode;
-    int vk;
-    bool extended;
-};
-const ScancodeKey scancode_keys[] = {
-    {57, VK_CAPITAL, false},   {71, VK_SCROLL, false},  {72, VK_PAUSE, false},   // caps, scroll, pause
-    {73, VK_INSERT, true},     {74, VK_HOME, true},     {75, VK_PRIOR, true},    // insert, home, page up
-    {77, VK_END, true},        {78, VK_NEXT, true},                              // end, page down
-    {79, VK_RIGHT, true},      {80, VK_LEFT, true},     {81, VK_DOWN, true},     {82, VK_UP, true},
-    {83, VK_NUMLOCK, true},    {84, VK_DIVIDE, true},   {85, VK_MULTIPLY, false},  // num lock, KP / *
-    {86, VK_SUBTRACT, false},  {87, VK_ADD, false},     {88, VK_RETURN, true},   // KP - + enter
-    {98, VK_NUMPAD0, false},   {99, VK_DECIMAL, false},                          // KP 0 .
-    {224, VK_CONTROL, false},  {225, VK_SHIFT, false},  {226, VK_MENU, false},   // left ctrl shift alt
-    {228, VK_CONTROL, true},   {229, VK_SHIFT, false},  {230, VK_MENU, true},    // right ctrl shift alt
-};
-
-// Printable keys other than letters and digits (US layout).
-const int ascii_keys[][2] = {
-    {'\r', VK_RETURN}, {0x1B, VK_ESCAPE}, {'\b', VK_BACK},   {'\t', VK_TAB},    {' ', VK_SPACE},
-    {0x7F, VK_DELETE}, {';', VK_OEM_1},   {'=', VK_OEM_PLUS}, {',', VK_OEM_COMMA}, {'-', VK_OEM_MINUS},
-    {'.', VK_OEM_PERIOD}, {'/', VK_OEM_2}, {'`', VK_OEM_3},  {'[', VK_OEM_4},   {'\\', VK_OEM_5},
-    {']', VK_OEM_6},   {'\'', VK_OEM_7},
-};
-
-int virtual_key_from_scancode(int scancode, bool* extended)
+long now_ms()
 {
-    if (scancode >= 58 && scancode <= 69) return VK_F1 + (scancode - 58);        // F1..F12
-    if (scancode >= 89 && scancode <= 97) return VK_NUMPAD0 + 1 + (scancode - 89);  // KP 1..9
-    for (const ScancodeKey& key : scancode_keys) {
-        if (key.scancode != scancode) continue;
-        *extended = key.extended;
-        return key.vk;
-    }
-    return 0;
+    using namespace std::chrono;
+    return static_cast<long>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void allow_saver(bool allowed)
+{
+    if (allowed == saver_allowed) return;
+    saver_allowed = allowed;
+    native_allow_screen_saver(allowed);
 }
 
 }  // namespace
 
-int virtual_key_from_sdl(int32_t keycode, bool* extended)
+void note_input()
 {
-    *extended = false;
-    if (keycode & scancode_bit) return virtual_key_from_scancode(keycode & ~scancode_bit, extended);
-    if (keycode >= 'a' && keycode <= 'z') return keycode - 'a' + 'A';  // SDL reports lower case, Shift or not
-    if (keycode >= '0' && keycode <= '9') return keycode;
-    for (const auto& key : ascii_keys) {
-        if (key[0] != keycode) continue;
-        *extended = keycode == 0x7F;
-        return key[1];
-    }
-    return 0;
+    last_input_ms = now_ms();
+    saver_granted = false;
 }
 
-void apply_device_event(const device_event& event, HWND target)
+// Windows asks the active window before the saver starts; refusing keeps it off and the question
+// comes again after the next idle spell. Without an active window the system decides.
+void check_screen_saver()
 {
-    if (event.kind == device_event_kind::key) {
-        queue_key_input(event.a, event.b, event.extended, event.down, event.repeat);
+    if (last_input_ms < 0) last_input_ms = now_ms();
+    WindowRecord* record = find_window(active_window);
+    if (record == nullptr || saver_granted) {
+        allow_saver(true);
+        return;
+    }
+    allow_saver(false);
+    long now = now_ms();
+    if (now - last_input_ms < saver_idle_ms) return;
+    last_input_ms = now;
+    screen_saver_request_granted = false;
+    send_message(record, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+    saver_granted = screen_saver_request_granted;
+    allow_saver(saver_granted);
+}
+
+void reset_events()
+{
+    last_input_ms = -1;
+    saver_granted = false;
+    saver_allowed = true;
+}
+
+void apply_device_event(const DeviceEvent& event, HWND target)
+{
+    if (event.kind == DeviceEventKind::key) {
+        queue_key_input(event.virtual_key, event.scan_code, event.extended, event.down, event.repeat);
         return;
     }
     WindowRecord* record = find_window(target);
     if (record == nullptr || record->destroying) return;
     switch (event.kind) {
-    case device_event_kind::close_button:
+    case DeviceEventKind::close_button:
         // Posted, so the program's own dispatch runs it through DefWindowProcA to WM_CLOSE.
         post_message(record->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
-    case device_event_kind::minimise: minimise_window_record(record); break;
-    case device_event_kind::restore: restore_window_record(record); break;
-    case device_event_kind::focus_lost:
+    case DeviceEventKind::minimise: minimise_window_record(record); break;
+    case DeviceEventKind::restore: restore_window_record(record); break;
+    case DeviceEventKind::focus_lost:
         if (!record->minimised) deactivate_window(record);
         break;
-    case device_event_kind::focus_gained:
+    case DeviceEventKind::focus_gained:
         if (!record->minimised) activate_window(record);
         break;
-    case device_event_kind::resize: resize_window_record(record, event.a, event.b); break;
-    case device_event_kind::syscommand:
+    case DeviceEventKind::resize: resize_window_record(record, event.width, event.height); break;
+    case DeviceEventKind::syscommand:
         screen_saver_request_granted = false;
         send_message(record, WM_SYSCOMMAND, event.wparam, event.lparam);
         break;
-    case device_event_kind::key: break;
+    case DeviceEventKind::key:
+    case DeviceEventKind::pointer: break;
     }
+}
+
+void native_deliver_event(const NativeEvent* event)
+{
+    DeviceEvent device{DeviceEventKind::key, 0, 0, false, false, false, 0, 0, 0, 0};
+    switch (event->kind) {
+    case native_key:
+        note_input();
+        device.virtual_key = event->virtual_key;
+        device.scan_code = event->scan_code;
+        device.down = event->down;
+        device.repeat = event->repeat;
+        device.extended = event->extended;
+        if (device.virtual_key != 0) apply_device_event(device, nullptr);
+        return;
+    case native_pointer: note_input(); return;
+    case native_close_button: device.kind = DeviceEventKind::close_button; break;
+    case native_minimised: device.kind = DeviceEventKind::minimise; break;
+    case native_restored: device.kind = DeviceEventKind::restore; break;
+    case native_focus_lost: device.kind = DeviceEventKind::focus_lost; break;
+    case native_focus_gained: device.kind = DeviceEventKind::focus_gained; break;
+    case native_resized:
+        device.kind = DeviceEventKind::resize;
+        device.width = event->width;
+        device.height = event->height;
+        break;
+    }
+    // Events of windows the core does not know (already destroyed) are dropped.
+    WindowRecord* record = find_window_by_native(event->window);
+    if (record != nullptr) apply_device_event(device, record->handle);
 }

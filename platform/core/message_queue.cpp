@@ -1,5 +1,5 @@
 // platform/core/message_queue.cpp - the thread's message queue: sent messages (delivered while the
-// backend pumps), then posted ones, then the quit flag, then keyboard input. Fixed-size rings, so
+// backend polls its events), then posted ones, then the quit flag, then keyboard input. Fixed-size rings, so
 // taking a message never allocates.
 #include <chrono>
 
@@ -139,10 +139,11 @@ void reset_queue()
 BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filter_min, UINT filter_max, UINT remove)
 {
     if (msg == nullptr) {
-        set_last_error(87);  // ERROR_INVALID_PARAMETER
+        set_last_error(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    pump_platform_events();
+    native_poll_events();
+    check_screen_saver();
     if (take(posted_ring, msg, window, filter_min, filter_max, remove)) return TRUE;
     if (quit_pending) {
         // Filters never hold back WM_QUIT.
@@ -151,7 +152,7 @@ BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filter_min, UINT filter_max
         return TRUE;
     }
     if (take(input_ring, msg, window, filter_min, filter_max, remove)) return TRUE;
-    note_empty_queue();
+    native_idle();
     return FALSE;
 }
 

@@ -5,10 +5,10 @@
 namespace {
 
 // Index - 1: bit 0 set for a 24-bit depth buffer, bit 1 set for single buffering.
-pixel_format_entry entry_for(int index, int display_bits)
+PixelFormatEntry entry_for(int index, int display_bits)
 {
     bool deep_colour = display_bits > 16;
-    pixel_format_entry entry{};
+    PixelFormatEntry entry{};
     entry.colour_bits = deep_colour ? 24 : 16;
     entry.red_bits = deep_colour ? 8 : 5;
     entry.green_bits = deep_colour ? 8 : 6;
@@ -18,9 +18,9 @@ pixel_format_entry entry_for(int index, int display_bits)
     return entry;
 }
 
-}  // namespace
-
-int choose_pixel_format(const PIXELFORMATDESCRIPTOR* descriptor, int)
+// One-based index of the closest offered format; 0 (last error set) for colour-index requests or
+// a missing descriptor.
+int choose_pixel_format(const PIXELFORMATDESCRIPTOR* descriptor)
 {
     if (descriptor == nullptr || descriptor->iPixelType != PFD_TYPE_RGBA) {
         set_last_error(ERROR_INVALID_PIXEL_FORMAT);
@@ -32,9 +32,72 @@ int choose_pixel_format(const PIXELFORMATDESCRIPTOR* descriptor, int)
     return index;
 }
 
-bool describe_pixel_format(int index, int display_bits, pixel_format_entry* entry)
+}  // namespace
+
+bool describe_pixel_format(int index, int display_bits, PixelFormatEntry* entry)
 {
     if (index < 1 || index > pixel_format_count) return false;
     *entry = entry_for(index, display_bits);
     return true;
+}
+
+int WINAPI ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor)
+{
+    int note = trace_call("ChoosePixelFormat");
+    int index = 0;
+    if (native_fails("ChoosePixelFormat", nullptr))
+        set_last_error(ERROR_INVALID_PIXEL_FORMAT);
+    else if (find_window_by_dc(dc) == nullptr)
+        set_last_error(ERROR_INVALID_HANDLE);
+    else
+        index = choose_pixel_format(descriptor);
+    trace_result(note, "%d", index);
+    return index;
+}
+
+// Realises the window: the GL visual is fixed when the native window is made (X11 picks it then),
+// and only here is it known. A popup made while a display mode is changed goes full screen in it.
+BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* descriptor)
+{
+    int note = trace_call("SetPixelFormat %d", format);
+    WindowRecord* record = find_window_by_dc(dc);
+    PixelFormatEntry entry{};
+    BOOL done = FALSE;
+    if (native_fails("SetPixelFormat", nullptr) || record == nullptr ||
+        !describe_pixel_format(format, display_bits(), &entry)) {
+        set_last_error(ERROR_INVALID_PIXEL_FORMAT);
+    } else if (record->pixel_format != 0) {
+        // Once per window: only the same format again is accepted.
+        done = record->pixel_format == format ? TRUE : FALSE;
+    } else {
+        // The colour depth asked for decides the visual's channels, as a display of that depth has them.
+        bool deep_colour = descriptor != nullptr ? descriptor->cColorBits > 16 : entry.colour_bits > 16;
+        bool full_screen = (record->style & WS_POPUP) != 0 && display_mode_changed;
+        NativeWindowSpec spec{};
+        spec.title = record->title;
+        spec.x = record->x;
+        spec.y = record->y;
+        spec.width = record->client_width;
+        spec.height = record->client_height;
+        spec.resizable = (record->style & WS_THICKFRAME) != 0;
+        spec.borderless = (record->style & WS_CAPTION) != WS_CAPTION;
+        spec.full_screen = full_screen ? &changed_mode : nullptr;
+        spec.red_bits = deep_colour ? 8 : 5;
+        spec.green_bits = deep_colour ? 8 : 6;
+        spec.blue_bits = deep_colour ? 8 : 5;
+        spec.depth_bits = entry.depth_bits;
+        spec.double_buffer = entry.double_buffer;
+        NativeWindow* native = native_realise_window(&spec);
+        if (native == nullptr) {
+            set_last_error(ERROR_INVALID_PIXEL_FORMAT);
+        } else {
+            record->native = native;
+            record->full_screen = full_screen;
+            record->pixel_format = format;
+            if (record->visible) native_show_window(native, native_show);
+            done = TRUE;
+        }
+    }
+    trace_result(note, "%d", done);
+    return done;
 }

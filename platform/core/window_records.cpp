@@ -1,5 +1,6 @@
 // platform/core/window_records.cpp - window records, message sending, creation and destruction
-// in Windows' message order. Handles are never reused, so a stale handle stays invalid.
+// in Windows' message order, and the window's own DC. Handles are never reused, so a stale handle
+// stays invalid.
 #include <cstring>
 
 #include "platform/core/core.h"
@@ -61,6 +62,15 @@ WindowRecord* find_window(HWND window)
     return nullptr;
 }
 
+WindowRecord* find_window_by_native(const NativeWindow* native)
+{
+    if (native == nullptr) return nullptr;
+    for (WindowRecord& record : window_records) {
+        if (record.in_use && record.native == native) return &record;
+    }
+    return nullptr;
+}
+
 WindowRecord* find_window_by_dc(HDC dc)
 {
     if (dc == nullptr) return nullptr;
@@ -74,13 +84,17 @@ LRESULT send_message(WindowRecord* record, UINT message, WPARAM wparam, LPARAM l
 {
     HWND window = record->handle;
     ++send_depth;
-    int note = note_message(window, message, wparam, lparam, send_depth);
+    int note = native_trace_message(window, message, wparam, lparam, send_depth);
     LRESULT result = record->procedure(window, message, wparam, lparam);
-    note_message_result(note, result);
+    native_trace_message_result(note, result);
     --send_depth;
     return result;
 }
 
+namespace {
+
+// Makes the record and sends the creation messages; NULL (last error set) on failure. The native
+// window waits for SetPixelFormat, since the GL visual is fixed when it is made.
 HWND create_window_record(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y,
                           int width, int height)
 {
@@ -90,12 +104,12 @@ HWND create_window_record(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD
         return nullptr;
     }
     if (width < 0 || height < 0) {
-        set_last_error(87);  // ERROR_INVALID_PARAMETER
+        set_last_error(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     WindowRecord* record = allocate_record();
     if (record == nullptr) {
-        set_last_error(1158);  // ERROR_NO_MORE_USER_HANDLES
+        set_last_error(ERROR_NO_MORE_USER_HANDLES);
         return nullptr;
     }
     record->class_index = class_index;
@@ -120,14 +134,14 @@ HWND create_window_record(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD
     }
     if (!send_message(record, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {
         DestroyWindow(window);
-        set_last_error(1400);
+        set_last_error(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
     RECT client = {x, y, x + width, y + height};
     send_message(record, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
     if (send_message(record, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         DestroyWindow(window);
-        set_last_error(1400);
+        set_last_error(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
     if (style & WS_POPUP) {
@@ -143,12 +157,14 @@ HWND create_window_record(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD
     return window;
 }
 
-void send_destroy_messages(WindowRecord* record)
+// Windows' destruction sequence; the record is free afterwards.
+void destroy_window_record(WindowRecord* record)
 {
     record->destroying = true;
     if (record->visible) {
-        // SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE: hiding reports no move or size.
-        window_position hide{record->handle, nullptr, record->x, record->y, 0, 0, 0x0083};
+        // Hiding reports no move or size.
+        WindowPosition hide{record->handle, nullptr, record->x, record->y, 0, 0,
+                            swp_hide_window | swp_no_move | swp_no_size};
         send_message(record, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&hide));
         record->visible = false;
         send_message(record, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&hide));
@@ -159,14 +175,79 @@ void send_destroy_messages(WindowRecord* record)
         send_message(record, WM_KILLFOCUS, 0, 0);
     }
     send_message(record, WM_DESTROY, 0, 0);
-}
-
-void free_window_record(WindowRecord* record)
-{
+    if (record->native != nullptr) {
+        // The native window goes between WM_DESTROY and WM_NCDESTROY, with no context current
+        // on it; a full-screen window takes its display mode with it.
+        forget_window_contexts(record->handle);
+        native_destroy_window(record->native);
+        record->native = nullptr;
+        record->full_screen = false;
+    }
     send_message(record, WM_NCDESTROY, 0, 0);
     drop_messages_for(record->handle);
     count_class_window(record->class_index, -1);
     record->in_use = false;
+}
+
+}  // namespace
+
+HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x, int y,
+                            int width, int height, HWND, HMENU, HINSTANCE, void*)
+{
+    int note = trace_call("CreateWindowExA %s 0x%x 0x%x %d,%d %dx%d", class_name ? class_name : "NULL",
+                          static_cast<unsigned>(style), static_cast<unsigned>(ex_style), x, y, width, height);
+    HWND window = nullptr;
+    if (native_fails("CreateWindowExA", nullptr))
+        set_last_error(ERROR_INVALID_WINDOW_HANDLE);
+    else
+        window = create_window_record(ex_style, class_name, window_name, style, x, y, width, height);
+    char text[24];
+    trace_result(note, "%s", handle_text(window, text));
+    return window;
+}
+
+BOOL WINAPI DestroyWindow(HWND window)
+{
+    int note = trace_call("DestroyWindow");
+    WindowRecord* record = find_window(window);
+    BOOL done = FALSE;
+    if (native_fails("DestroyWindow", nullptr)) {
+        set_last_error(ERROR_ACCESS_DENIED);
+    } else if (record == nullptr) {
+        set_last_error(ERROR_INVALID_WINDOW_HANDLE);
+    } else {
+        // A window already on its way out (WM_CLOSE inside WM_DESTROY) is not destroyed twice.
+        if (!record->destroying) destroy_window_record(record);
+        done = TRUE;
+    }
+    trace_result(note, "%d", done);
+    return done;
+}
+
+HDC WINAPI GetDC(HWND window)
+{
+    int note = trace_call("GetDC");
+    WindowRecord* record = find_window(window);
+    HDC dc = nullptr;
+    if (native_fails("GetDC", nullptr))
+        set_last_error(ERROR_NOT_ENOUGH_MEMORY);
+    else if (record == nullptr)
+        set_last_error(ERROR_INVALID_WINDOW_HANDLE);
+    else
+        dc = record->dc;
+    char text[24];
+    trace_result(note, "%s", handle_text(dc, text));
+    return dc;
+}
+
+int WINAPI ReleaseDC(HWND window, HDC dc)
+{
+    int note = trace_call("ReleaseDC");
+    WindowRecord* record = find_window(window);
+    // The class DC (CS_OWNDC) stays with its window; releasing it does nothing and succeeds.
+    int released = !native_fails("ReleaseDC", nullptr) && record != nullptr && record->dc == dc ? 1 : 0;
+    trace_result(note, "%d", released);
+    return released;
 }
 
 void reset_windows()

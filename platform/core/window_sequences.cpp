@@ -5,14 +5,11 @@
 
 namespace {
 
-const UINT no_size = 0x0001;  // SWP_NOSIZE
-const UINT no_move = 0x0002;  // SWP_NOMOVE
-
 // WM_WINDOWPOSCHANGING then WM_WINDOWPOSCHANGED; DefWindowProcA turns the second into WM_MOVE and
 // WM_SIZE, as Windows does for every size change after creation.
 void send_position_change(WindowRecord* record, UINT flags)
 {
-    window_position position{record->handle, nullptr, record->x, record->y, record->client_width,
+    WindowPosition position{record->handle, nullptr, record->x, record->y, record->client_width,
                              record->client_height, flags};
     send_message(record, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
     send_message(record, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
@@ -38,10 +35,10 @@ void report_size(WindowRecord* record)
 LRESULT default_position_changed(HWND window, LPARAM lparam)
 {
     WindowRecord* record = find_window(window);
-    const window_position* position = reinterpret_cast<const window_position*>(lparam);
+    const WindowPosition* position = reinterpret_cast<const WindowPosition*>(lparam);
     if (record == nullptr || position == nullptr) return 0;
-    if (!(position->flags & no_move)) send_message(record, WM_MOVE, 0, MAKELPARAM(record->x, record->y));
-    if (!(position->flags & no_size)) report_size(record);
+    if (!(position->flags & swp_no_move)) send_message(record, WM_MOVE, 0, MAKELPARAM(record->x, record->y));
+    if (!(position->flags & swp_no_size)) report_size(record);
     return 0;
 }
 
@@ -78,14 +75,14 @@ BOOL show_window_record(WindowRecord* record, int command)
         if (!record->visible) return FALSE;
         send_message(record, WM_SHOWWINDOW, FALSE, 0);
         record->visible = false;
-        send_position_change(record, no_size | no_move);
+        send_position_change(record, swp_no_size | swp_no_move);
         deactivate_window(record);
         return TRUE;
     }
     if (record->visible) return TRUE;
     send_message(record, WM_SHOWWINDOW, TRUE, 0);
-    window_position position{record->handle, nullptr, record->x, record->y, record->client_width,
-                             record->client_height, no_size | no_move | 0x0040};  // SWP_SHOWWINDOW
+    WindowPosition position{record->handle, nullptr, record->x, record->y, record->client_width,
+                             record->client_height, swp_no_size | swp_no_move | swp_show_window};
     send_message(record, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
     record->visible = true;
     activate_window(record);
@@ -166,7 +163,7 @@ void resize_window_record(WindowRecord* record, int width, int height)
     if (record->minimised || (record->client_width == width && record->client_height == height)) return;
     record->client_width = width;
     record->client_height = height;
-    send_position_change(record, no_move);
+    send_position_change(record, swp_no_move);
 }
 
 BOOL WINAPI AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD)
@@ -194,6 +191,44 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM l
     }
 }
 
+BOOL WINAPI ShowWindow(HWND window, int command)
+{
+    int note = trace_call("ShowWindow %d", command);
+    WindowRecord* record = find_window(window);
+    BOOL was_visible = FALSE;
+    if (record == nullptr) {
+        set_last_error(ERROR_INVALID_WINDOW_HANDLE);
+    } else {
+        if (record->native != nullptr) {
+            switch (command) {
+            case SW_HIDE: native_show_window(record->native, native_hide); break;
+            case SW_MINIMIZE: native_show_window(record->native, native_minimise); break;
+            case SW_RESTORE: native_show_window(record->native, native_restore); break;
+            default: native_show_window(record->native, native_show); break;
+            }
+        }
+        was_visible = show_window_record(record, command);
+    }
+    trace_result(note, "%d", was_visible);
+    return was_visible;
+}
+
+BOOL WINAPI SetForegroundWindow(HWND window)
+{
+    int note = trace_call("SetForegroundWindow");
+    WindowRecord* record = find_window(window);
+    BOOL done = FALSE;
+    if (record != nullptr) {
+        if (record->native != nullptr && active_window != window) native_raise_window(record->native);
+        activate_window(record);
+        done = TRUE;
+    }
+    trace_result(note, "%d", done);
+    return done;
+}
+
+namespace {
+
 HWND set_focus_to(HWND window)
 {
     if (window == nullptr) {
@@ -208,13 +243,19 @@ HWND set_focus_to(HWND window)
         set_last_error(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
+    // Only a shown window can take the native keyboard focus.
+    if (record->native != nullptr && focus_window != window && record->visible)
+        native_focus_window(record->native);
     return focus_window_record(record);
 }
 
-BOOL set_foreground(HWND window)
+}  // namespace
+
+HWND WINAPI SetFocus(HWND window)
 {
-    WindowRecord* record = find_window(window);
-    if (record == nullptr) return FALSE;
-    activate_window(record);
-    return TRUE;
+    int note = trace_call("SetFocus");
+    HWND previous = set_focus_to(window);
+    char text[24];
+    trace_result(note, "%s", handle_text(previous, text));
+    return previous;
 }

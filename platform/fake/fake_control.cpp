@@ -2,8 +2,6 @@
 // armed failures, the display model, frame and idle hooks, reset.
 #include <deque>
 
-#include <gtest/gtest.h>
-
 #include "platform/fake/fake_internal.h"
 
 namespace {
@@ -24,9 +22,9 @@ std::deque<int> box_script;
 std::vector<FakeBox> boxes_shown;
 bool unscripted_allowed = false;
 int unscripted_answer = IDOK;
-std::deque<device_event> pending_events;
+std::deque<DeviceEvent> pending_events;
 std::vector<ArmedFailure> armed;
-std::vector<display_mode> offered_modes = {{640, 480, 16, 60}};
+std::vector<DisplayMode> offered_modes = {{640, 480, 16, 60}};
 std::function<void(int)> frame_hook;
 std::function<void(int)> idle_hook;
 int frames = 0;
@@ -43,14 +41,14 @@ bool known_call(const std::string& call)
     return false;
 }
 
-void queue_event(device_event event)
+void queue_event(DeviceEvent event)
 {
     pending_events.push_back(event);
 }
 
-device_event window_event(device_event_kind kind)
+DeviceEvent window_event(DeviceEventKind kind)
 {
-    return device_event{kind, 0, 0, false, false, false, 0, 0};
+    return DeviceEvent{kind, 0, 0, false, false, false, 0, 0, 0, 0};
 }
 
 // A test whose loop never ends is a failure, not a hang: close the window for it.
@@ -58,15 +56,17 @@ void check_cap()
 {
     if (cap_reported || (frames < frame_cap && empty_peeks < 1000L * frame_cap)) return;
     cap_reported = true;
-    ADD_FAILURE() << "fake platform: the message loop did not end after " << frames << " frames";
+    fake_test_failure("fake platform: the message loop did not end after " + std::to_string(frames) + " frames");
     fake_key(VK_ESCAPE, true);
     fake_close_button();
 }
 
 }  // namespace
 
-int fake_next_box_answer(const char* text, const char* caption, UINT style)
+int fake_next_box_answer(const NativeBox& box)
 {
+    const char* text = box.text;
+    const char* caption = box.caption;
     int answer = IDOK;
     if (!box_script.empty()) {
         answer = box_script.front();
@@ -74,9 +74,12 @@ int fake_next_box_answer(const char* text, const char* caption, UINT style)
     } else if (unscripted_allowed) {
         answer = unscripted_answer;
     } else {
-        ADD_FAILURE() << "fake platform: unscripted message box \"" << text << "\" / \"" << caption << "\"";
+        fake_test_failure(std::string("fake platform: unscripted message box \"") + text + "\" / \"" + caption + "\"");
     }
-    boxes_shown.push_back(FakeBox{text, caption, style, answer});
+    static const char* const icons[] = {"none", "error", "warning", "information"};
+    std::string buttons;
+    for (int i = 0; i < box.button_count; ++i) buttons += std::string(i > 0 ? "|" : "") + box.buttons[i].label;
+    boxes_shown.push_back(FakeBox{text, caption, box.style, answer, buttons, icons[box.icon]});
     return answer;
 }
 
@@ -103,31 +106,31 @@ int fake_unused_box_answers()
 
 void fake_key(int vk, bool down, bool repeat)
 {
-    device_event event = window_event(device_event_kind::key);
-    event.a = vk;
-    event.b = vk == VK_ESCAPE ? 1 : 0;  // a scan code where the program could look
+    DeviceEvent event = window_event(DeviceEventKind::key);
+    event.virtual_key = vk;
+    event.scan_code = vk == VK_ESCAPE ? 1 : 0;  // a scan code where the program could look
     event.down = down;
     event.repeat = repeat;
     queue_event(event);
 }
 
-void fake_close_button() { queue_event(window_event(device_event_kind::close_button)); }
-void fake_minimise() { queue_event(window_event(device_event_kind::minimise)); }
-void fake_restore() { queue_event(window_event(device_event_kind::restore)); }
-void fake_focus_loss() { queue_event(window_event(device_event_kind::focus_lost)); }
-void fake_focus_gain() { queue_event(window_event(device_event_kind::focus_gained)); }
+void fake_close_button() { queue_event(window_event(DeviceEventKind::close_button)); }
+void fake_minimise() { queue_event(window_event(DeviceEventKind::minimise)); }
+void fake_restore() { queue_event(window_event(DeviceEventKind::restore)); }
+void fake_focus_loss() { queue_event(window_event(DeviceEventKind::focus_lost)); }
+void fake_focus_gain() { queue_event(window_event(DeviceEventKind::focus_gained)); }
 
 void fake_resize(int width, int height)
 {
-    device_event event = window_event(device_event_kind::resize);
-    event.a = width;
-    event.b = height;
+    DeviceEvent event = window_event(DeviceEventKind::resize);
+    event.width = width;
+    event.height = height;
     queue_event(event);
 }
 
 void fake_syscommand(WPARAM wparam, LPARAM lparam)
 {
-    device_event event = window_event(device_event_kind::syscommand);
+    DeviceEvent event = window_event(DeviceEventKind::syscommand);
     event.wparam = wparam;
     event.lparam = lparam;
     queue_event(event);
@@ -138,17 +141,17 @@ void fake_post(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
     post_message(window, message, wparam, lparam);
 }
 
-void pump_platform_events()
+void native_poll_events()
 {
     while (!pending_events.empty()) {
-        device_event event = pending_events.front();
+        DeviceEvent event = pending_events.front();
         pending_events.pop_front();
         HWND target = active_window != nullptr ? active_window : fake_window();
         apply_device_event(event, target);
     }
 }
 
-void note_empty_queue()
+void native_idle()
 {
     ++empty_peeks;
     if (idle_hook) idle_hook(static_cast<int>(empty_peeks));
@@ -165,7 +168,7 @@ void fake_count_frame()
 void fake_fail_nth(const std::string& call, int nth, long result)
 {
     if (!known_call(call)) {
-        ADD_FAILURE() << "fake platform: no failure injection for \"" << call << "\"";
+        fake_test_failure("fake platform: no failure injection for \"" + call + "\"");
         return;
     }
     armed.push_back(ArmedFailure{call, nth < 1 ? 1 : nth, result});
@@ -176,7 +179,7 @@ void fake_fail_next(const std::string& call, long result)
     fake_fail_nth(call, 1, result);
 }
 
-bool fake_failing(const std::string& call, long* result)
+bool native_fails(const char* call, long* result)
 {
     bool due = false;
     for (size_t i = 0; i < armed.size(); ++i) {
@@ -199,12 +202,12 @@ void fake_set_display_modes(std::initializer_list<FakeMode> modes)
     for (const FakeMode& mode : modes) offered_modes.push_back({mode.width, mode.height, mode.bits, 60});
 }
 
-display_mode fake_desktop_mode()
+DisplayMode fake_desktop_mode()
 {
-    return offered_modes.empty() ? display_mode{640, 480, 16, 60} : offered_modes.front();
+    return offered_modes.empty() ? DisplayMode{640, 480, 16, 60} : offered_modes.front();
 }
 
-int fake_offered_modes(const display_mode** modes)
+int fake_offered_modes(const DisplayMode** modes)
 {
     *modes = offered_modes.data();
     return static_cast<int>(offered_modes.size());
@@ -212,12 +215,14 @@ int fake_offered_modes(const display_mode** modes)
 
 FakeMode fake_current_mode()
 {
-    display_mode shown = fake_mode_applied ? changed_mode : fake_desktop_mode();
+    DisplayMode shown = fake_mode_applied ? changed_mode : fake_desktop_mode();
     return FakeMode{shown.width, shown.height, shown.bits};
 }
 
 bool fake_mode_changed() { return display_mode_changed; }
 int fake_cursor_count() { return cursor_count(); }
+HGLRC fake_current_context() { return current_context(); }
+int fake_context_count() { return context_count(); }
 bool fake_screen_saver_allowed() { return screen_saver_request_granted; }
 void fake_on_frame(std::function<void(int)> hook) { frame_hook = std::move(hook); }
 void fake_on_idle(std::function<void(int)> hook) { idle_hook = std::move(hook); }
@@ -226,11 +231,13 @@ void fake_set_frame_cap(int cap) { frame_cap = cap; }
 
 void fake_reset()
 {
-    fake_reset_contexts();
+    reset_contexts();
+    fake_reset_native();
     reset_windows();
     reset_classes();
     reset_queue();
     reset_display_model();
+    reset_events();
     box_script.clear();
     boxes_shown.clear();
     unscripted_allowed = false;

@@ -1,7 +1,8 @@
-// platform/fake/fake_control.h - scripting API of the display-free fake platform, for unit tests.
-// The fake shares the message queue, class registry and message sequences with the SDL backend;
-// it needs no display. Device events (keys, window events) are queued here and delivered by the
-// next PeekMessageA, as real input is: never in the middle of a frame step.
+// platform/fake/fake_control.h - scripting API of the display-free fake backend, for unit tests.
+// The fake supplies the native operations (platform/native.h) below the same core the program
+// ships with, so every Win32 rule a test sees is the core's. Device events (keys, window events)
+// are queued here and delivered by the next PeekMessageA, as real input is: never in the middle
+// of a frame step. What the fake needs from the tests is in fake_hooks.h.
 #pragma once
 
 #include <functional>
@@ -20,9 +21,12 @@ struct FakeBox {
     std::string text;
     std::string caption;
     UINT style;
-    int answer;  // what MessageBoxA returned
+    int answer;           // the script's answer
+    std::string buttons;  // the labels left to right, "Yes|No"
+    std::string icon;     // "none", "error", "warning" or "information"
 };
-// Appends answers (IDYES, IDNO, IDOK, or 0 for a failing box) to the FIFO script.
+// Appends answers (IDYES, IDNO, IDOK, 0 for a box that cannot be shown, -1 for a box closed
+// without a button) to the FIFO script.
 void fake_answer_boxes(std::initializer_list<int> answers);
 // Answer for boxes the script does not cover; until this is called such a box is a test failure
 // (ADD_FAILURE) and returns IDOK.
@@ -126,6 +130,14 @@ int fake_log_count(const std::string& prefix);
 void fake_log_clear();
 // "WM_SIZE" for 0x0005, "WM_0x1234" for names the fake does not know.
 std::string fake_message_name(UINT message);
+
+// ---- Native operations ----
+// Each native operation the core asked for, in order: "realise 640x480" (" full screen" added),
+// "show", "hide", "minimise", "restore", "raise", "focus", "destroy", "create context",
+// "make current", "release current", "delete context", "leave full screen", "cursor shown",
+// "cursor hidden", "saver allowed", "saver refused". Swaps and polls are not listed. Cleared with
+// the log.
+const std::vector<std::string>& fake_native_calls();
 
 // ---- Frame and idle hooks ----
 // Called at the end of every SwapBuffers with the frame number (1 for the first swap).

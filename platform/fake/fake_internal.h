@@ -1,23 +1,22 @@
-// platform/fake/fake_internal.h - state shared by the fake's Win32 entry points and its control API.
+// platform/fake/fake_internal.h - state shared by the fake's native operations and its control API.
 #pragma once
 
 #include <string>
 
 #include "platform/core/core.h"
 #include "platform/fake/fake_control.h"
+#include "platform/fake/fake_hooks.h"
 
-// Logs a call at its start and returns its entry; fake_log_result appends " -> result".
-int fake_log_call(const std::string& text);
-void fake_log_result(int entry, const std::string& result);
 std::string fake_hex(uintptr_t value);
-// True when an armed failure of `call` is due now; *result gets its return code.
-bool fake_failing(const std::string& call, long* result = nullptr);
 // The display as the fake models it.
-display_mode fake_desktop_mode();
-int fake_offered_modes(const display_mode** modes);
-extern bool fake_mode_applied;  // a realised popup shows the changed mode
+DisplayMode fake_desktop_mode();
+int fake_offered_modes(const DisplayMode** modes);
+extern bool fake_mode_applied;  // a realised full-screen window shows the changed mode
 // The box answer the script gives (or the default, or a test failure).
-int fake_next_box_answer(const char* text, const char* caption, UINT style);
-// Frame bookkeeping done by SwapBuffers.
+int fake_next_box_answer(const NativeBox& box);
+// Frame bookkeeping of a swap.
 void fake_count_frame();
-void fake_reset_contexts();
+void fake_reset_native();
+// Appends a native operation to fake_native_calls().
+void fake_note_native(const std::string& call);
+void fake_native_log_clear();

@@ -62,31 +62,31 @@ std::string fake_message_name(UINT message)
     return text;
 }
 
-int fake_log_call(const std::string& text)
+int native_trace_call(const char* text)
 {
     entries.push_back(FakeLogEntry{text, false, 0, 0, 0, 0, 0});
     return static_cast<int>(entries.size()) - 1;
 }
 
-void fake_log_result(int entry, const std::string& result)
+void native_trace_result(int note, const char* result)
 {
-    if (entry >= 0 && entry < static_cast<int>(entries.size())) entries[entry].text += " -> " + result;
+    if (note >= 0 && note < static_cast<int>(entries.size())) entries[note].text += std::string(" -> ") + result;
 }
 
 // Logged on delivery, so messages sent from inside a procedure follow the one that sent them.
-int note_message(HWND, UINT message, WPARAM wparam, LPARAM lparam, int depth)
+int native_trace_message(const void*, unsigned int message, unsigned long long wparam, long long lparam, int depth)
 {
     std::string text =
         fake_message_name(message) + " w=" + fake_hex(wparam) + " l=" + fake_hex(static_cast<uintptr_t>(lparam));
-    entries.push_back(FakeLogEntry{text, true, message, wparam, lparam, 0, depth});
+    entries.push_back(FakeLogEntry{text, true, message, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam), 0, depth});
     return static_cast<int>(entries.size()) - 1;
 }
 
-void note_message_result(int note, LRESULT result)
+void native_trace_message_result(int note, long long result)
 {
     if (note < 0 || note >= static_cast<int>(entries.size())) return;
     FakeLogEntry& entry = entries[note];
-    entry.result = result;
+    entry.result = static_cast<LRESULT>(result);
     entry.text += " -> " + std::to_string(static_cast<long long>(result)) + " depth " + std::to_string(entry.depth);
 }
 
@@ -129,4 +129,5 @@ int fake_log_count(const std::string& prefix)
 void fake_log_clear()
 {
     entries.clear();
+    fake_native_log_clear();
 }

@@ -3,6 +3,7 @@
 // them down for the next focus window. Those KEYUPs are dropped, and since SDL now swallows the
 // real release, the X server is asked (XQueryKeymap) until it reports each key up.
 #include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/sdl_keycodes.h"
 
 // After the layer's headers: Xlib's macros (None, Bool, Status) would clash with them.
 #include <SDL_syswm.h>

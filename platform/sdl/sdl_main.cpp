@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/sdl/sdl_internal.h"
+#include "platform/win32.h"
 
 int main(int, char**)
 {

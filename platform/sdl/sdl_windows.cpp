@@ -1,134 +1,20 @@
-// platform/sdl/sdl_windows.cpp - USER entry points of the SDL2 backend: the core's classes, records
-// and message sequences, plus the native SDL window once SetPixelFormat has realised it.
+// platform/sdl/sdl_windows.cpp - native windows, display modes and the cursor on SDL2.
 #include "platform/sdl/sdl_internal.h"
-
-ATOM WINAPI RegisterClassA(const WNDCLASSA* window_class)
-{
-    return register_class(window_class);
-}
-
-BOOL WINAPI UnregisterClassA(LPCSTR class_name, HINSTANCE)
-{
-    return unregister_class(class_name);
-}
-
-HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x, int y,
-                            int width, int height, HWND, HMENU, HINSTANCE, void*)
-{
-    // Only the record: the GL visual is fixed when the native window is made, at SetPixelFormat.
-    return create_window_record(ex_style, class_name, window_name, style, x, y, width, height);
-}
-
-BOOL WINAPI ShowWindow(HWND window, int command)
-{
-    WindowRecord* record = find_window(window);
-    if (record == nullptr) {
-        set_last_error(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    SDL_Window* native = native_window(record);
-    if (native != nullptr) {
-        switch (command) {
-        case SW_HIDE: SDL_HideWindow(native); break;
-        case SW_MINIMIZE: SDL_MinimizeWindow(native); break;
-        case SW_RESTORE: SDL_RestoreWindow(native); break;
-        default: SDL_ShowWindow(native); break;
-        }
-    }
-    return show_window_record(record, command);
-}
-
-BOOL WINAPI SetForegroundWindow(HWND window)
-{
-    WindowRecord* record = find_window(window);
-    if (native_window(record) != nullptr && active_window != window) SDL_RaiseWindow(native_window(record));
-    return set_foreground(window);
-}
-
-HWND WINAPI SetFocus(HWND window)
-{
-    WindowRecord* record = find_window(window);
-    // Only a shown window can take the X input focus.
-    if (native_window(record) != nullptr && focus_window != window && record->visible)
-        SDL_SetWindowInputFocus(native_window(record));
-    return set_focus_to(window);
-}
-
-BOOL WINAPI DestroyWindow(HWND window)
-{
-    WindowRecord* record = find_window(window);
-    if (record == nullptr) {
-        set_last_error(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    if (record->destroying) return TRUE;
-    send_destroy_messages(record);
-    if (SDL_Window* native = native_window(record)) {
-        forget_window_contexts(record);
-        // A full-screen window takes its display mode with it. Keys held now stay down for the
-        // program: Windows goes on sending them to the next focus window.
-        destroy_keeping_held_keys(native);
-        record->native = nullptr;
-    }
-    free_window_record(record);
-    return TRUE;
-}
-
-HDC WINAPI GetDC(HWND window)
-{
-    WindowRecord* record = find_window(window);
-    if (record == nullptr) {
-        set_last_error(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    return record->dc;
-}
-
-int WINAPI ReleaseDC(HWND window, HDC dc)
-{
-    // The class DC (CS_OWNDC) stays with its window; releasing it does nothing and succeeds.
-    WindowRecord* record = find_window(window);
-    return record != nullptr && record->dc == dc ? 1 : 0;
-}
-
-int WINAPI ShowCursor(BOOL show)
-{
-    int count = step_cursor_counter(show);
-    SDL_ShowCursor(count >= 0 ? SDL_ENABLE : SDL_DISABLE);
-    return count;
-}
 
 namespace {
 
-const int max_modes = 64;
-display_mode offered[max_modes];
-
-// The display's modes as SDL lists them; -1 when SDL cannot list them.
-int list_modes(display_mode* desktop)
+void set_gl_attributes(const NativeWindowSpec& spec)
 {
-    SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return -1;
-    *desktop = {mode.w, mode.h, static_cast<int>(SDL_BITSPERPIXEL(mode.format)), mode.refresh_rate};
-    int count = SDL_GetNumDisplayModes(0);
-    if (count < 0) return -1;
-    int kept = 0;
-    for (int i = 0; i < count && kept < max_modes; ++i) {
-        if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
-        offered[kept++] = {mode.w, mode.h, static_cast<int>(SDL_BITSPERPIXEL(mode.format)), mode.refresh_rate};
-    }
-    return kept;
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, spec.red_bits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, spec.green_bits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, spec.blue_bits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, spec.depth_bits);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, spec.double_buffer ? 1 : 0);
 }
 
-}  // namespace
-
-int display_bits()
-{
-    SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 24;
-    return static_cast<int>(SDL_BITSPERPIXEL(mode.format));
-}
-
-bool find_sdl_mode(const display_mode& wanted, SDL_DisplayMode* found)
+// The SDL mode behind a display mode; false when the display no longer offers it.
+bool find_sdl_mode(const NativeDisplayMode& wanted, SDL_DisplayMode* found)
 {
     int count = SDL_GetNumDisplayModes(0);
     for (int i = 0; i < count; ++i) {
@@ -141,20 +27,78 @@ bool find_sdl_mode(const display_mode& wanted, SDL_DisplayMode* found)
     return false;
 }
 
-LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags)
+NativeDisplayMode mode_of(const SDL_DisplayMode& mode)
 {
-    if (mode == nullptr) {
-        // Back to the desktop mode: SDL restores it when no window is full screen any more.
-        for (WindowRecord& record : window_records) {
-            SDL_Window* native = record.in_use ? native_window(&record) : nullptr;
-            if (native != nullptr && (SDL_GetWindowFlags(native) & SDL_WINDOW_FULLSCREEN))
-                SDL_SetWindowFullscreen(native, 0);
-        }
-        return change_display_settings(nullptr, flags, nullptr, 0, display_mode{});
+    return {mode.w, mode.h, static_cast<int>(SDL_BITSPERPIXEL(mode.format)), mode.refresh_rate};
+}
+
+}  // namespace
+
+NativeWindow* native_realise_window(const NativeWindowSpec* spec)
+{
+    set_gl_attributes(*spec);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (spec->resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (spec->borderless) flags |= SDL_WINDOW_BORDERLESS;
+    // SDL switches display modes only through a full-screen window.
+    SDL_DisplayMode mode{};
+    if (spec->full_screen != nullptr && !find_sdl_mode(*spec->full_screen, &mode)) return nullptr;
+    if (spec->full_screen != nullptr) flags |= SDL_WINDOW_FULLSCREEN;
+    SDL_Window* window = SDL_CreateWindow(spec->title, spec->x, spec->y, spec->width, spec->height, flags);
+    if (window != nullptr && spec->full_screen != nullptr && SDL_SetWindowDisplayMode(window, &mode) != 0) {
+        SDL_DestroyWindow(window);
+        return nullptr;
     }
-    display_mode desktop{};
-    int count = list_modes(&desktop);
-    if (count < 0) return DISP_CHANGE_FAILED;
-    // SDL switches modes only through a full-screen window: the popup applies it when realised.
-    return change_display_settings(mode, flags, offered, count, desktop);
+    return native_of(window);
+}
+
+void native_show_window(NativeWindow* window, NativeShow how)
+{
+    switch (how) {
+    case native_hide: SDL_HideWindow(sdl_window(window)); break;
+    case native_minimise: SDL_MinimizeWindow(sdl_window(window)); break;
+    case native_restore: SDL_RestoreWindow(sdl_window(window)); break;
+    case native_show: SDL_ShowWindow(sdl_window(window)); break;
+    }
+}
+
+void native_raise_window(NativeWindow* window)
+{
+    SDL_RaiseWindow(sdl_window(window));
+}
+
+void native_focus_window(NativeWindow* window)
+{
+    SDL_SetWindowInputFocus(sdl_window(window));
+}
+
+void native_destroy_window(NativeWindow* window)
+{
+    // Keys held now stay down for the program: Windows goes on sending them to the next focus window.
+    destroy_keeping_held_keys(sdl_window(window));
+}
+
+int native_list_display_modes(NativeDisplayMode* modes, int capacity, NativeDisplayMode* desktop)
+{
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return -1;
+    *desktop = mode_of(mode);
+    int count = SDL_GetNumDisplayModes(0);
+    if (count < 0) return -1;
+    int kept = 0;
+    for (int i = 0; i < count && kept < capacity; ++i) {
+        if (SDL_GetDisplayMode(0, i, &mode) == 0) modes[kept++] = mode_of(mode);
+    }
+    return kept;
+}
+
+void native_leave_full_screen(NativeWindow* window)
+{
+    // SDL restores the desktop mode when no window is full screen any more.
+    SDL_SetWindowFullscreen(sdl_window(window), 0);
+}
+
+void native_show_cursor(bool shown)
+{
+    SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }

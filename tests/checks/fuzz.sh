@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# tests/checks/fuzz.sh - builds the libFuzzer target for load_bmp24 with address and undefined-behaviour
-# sanitizers and runs it for a bounded number of executions from the committed seed corpus; any crash,
-# sanitizer report, leak or wrong result fails the check. Extra arguments go to libFuzzer and override
+# tests/checks/fuzz.sh - builds the libFuzzer target for load_bmp24 (address and undefined-behaviour
+# sanitizers) with CMake and runs it for a bounded number of executions from the committed seed
+# corpus; any crash, sanitizer report, leak or wrong result fails the check. Extra arguments go to libFuzzer and override
 # the bounds, e.g.  tests/checks/fuzz.sh -runs=-1 -max_total_time=3600 -jobs=8 -workers=8
 # New inputs accumulate in build/fuzz/corpus; crashing inputs are written to build/fuzz/.
 set -euo pipefail
@@ -9,17 +9,17 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${NIGHTWALK_FUZZ_BUILD:-$root/build/fuzz}
 mkdir -p "$build/corpus"
 
-clang++ -std=c++17 -g -O1 -Wall -Wextra -Wpedantic -Wshadow -Werror \
-        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-        -I"$root" "$root/render/bmp_reader.cpp" "$root/tests/fuzz/bmp_reader_fuzz.cpp" \
-        -o "$build/bmp_reader_fuzz"
+# The target comes from CMake (tests/fuzz/CMakeLists.txt), in a clang build of its own.
+cmake -S "$root" -B "$build" -DNIGHTWALK_FUZZ=ON -DNIGHTWALK_WERROR=ON -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$build" --target bmp_reader_fuzz -j"${NIGHTWALK_JOBS:-4}" >/dev/null
 
 # The reader may ask for a block of up to 4294967295 bytes before it finds the file too short; the
 # request is legitimate, so the single-allocation limit sits just above it.
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 log=$build/fuzz.log
 status=0
-"$build/bmp_reader_fuzz" -runs=300000 -max_total_time=45 -max_len=4096 -malloc_limit_mb=4200 \
+"$build/tests/fuzz/bmp_reader_fuzz" -runs=300000 -max_total_time=45 -max_len=4096 -malloc_limit_mb=4200 \
     -print_final_stats=1 -artifact_prefix="$build/" "$@" "$build/corpus" "$root/tests/fuzz/corpus" \
     >"$log" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then

@@ -1,8 +1,9 @@
-// SDL2 keycodes to Windows virtual keys (the table lives in the SDL-free core; the SDL backend
+// SDL2 keycodes to Windows virtual keys (the table is plain numbers, without SDL; the SDL backend
 // checks these keycode numbers against SDL's own header at compile time).
 #include <gtest/gtest.h>
 
-#include "platform/core/core.h"
+#include "platform/sdl/sdl_keycodes.h"
+#include "platform/win32.h"
 
 TEST(virtual_key_from_sdl, maps_keycodes_to_windows_virtual_keys)
 {

@@ -1,0 +1,34 @@
+// platform/core/trace.cpp - the texts a test backend's trace receives. Formatted on the stack, so a
+// traced call allocates nothing here.
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/core/core.h"
+
+int trace_call(const char* format, ...)
+{
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return native_trace_call(text);
+}
+
+void trace_result(int note, const char* format, ...)
+{
+    char text[64];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    native_trace_result(note, text);
+}
+
+const char* handle_text(const void* handle, char (&buffer)[24])
+{
+    if (handle == nullptr) return "NULL";
+    std::snprintf(buffer, sizeof buffer, "0x%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(handle)));
+    return buffer;
+}

@@ -1,0 +1,128 @@
+"""Fixtures of every pytest suite under tests/ (the harness itself is tests/harness/).
+
+  platform   one platform of tests/harness/platforms.py on its own display, for one test;
+             parametrized over the registered platforms (ids "linux", ...), narrowed by
+             @pytest.mark.platforms(...); the screen comes from a "screen" parameter of the
+             test, else @pytest.mark.screen("WxHxD"), else 1024x768x24.
+  platform_pool  get(name, screen): a platform kept for the whole run, for many short tests.
+  source     the checkout (holds data/ and docs/).
+  pictures   keep(name, picture): pictures of a failed test are written to its folder
+             below NIGHTWALK_TEST_OUTPUT (default: the system's temporary folder) and named
+             in the report.
+A run in which every test was skipped exits with status 77, which CTest reports as "Skipped".
+"""
+
+import os
+import sys
+import tempfile
+
+import pytest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import platforms as harness_platforms  # noqa: E402
+from harness.program import source_dir  # noqa: E402
+
+ALL_SKIPPED = 77
+DEFAULT_SCREEN = "1024x768x24"
+
+
+def pytest_configure(config):
+    config.addinivalue_line("markers", "platforms(*names): the platforms a scenario applies to")
+    config.addinivalue_line("markers", "screen(spec): the test's X screen, e.g. 640x480x16")
+    config.addinivalue_line("markers", "bmpsuite: runs a file of the bmpsuite corpus")
+    config._nightwalk_outcomes = {"passed": 0, "failed": 0, "skipped": 0}
+
+
+def pytest_generate_tests(metafunc):
+    if "platform" not in metafunc.fixturenames:
+        return
+    marker = metafunc.definition.get_closest_marker("platforms")
+    names = list(marker.args) if marker else sorted(harness_platforms.PLATFORMS)
+    unknown = [n for n in names if n not in harness_platforms.PLATFORMS]
+    if unknown:
+        raise pytest.UsageError(f"{metafunc.definition.nodeid}: unknown platforms {unknown}")
+    metafunc.parametrize("platform", names, indirect=True, ids=names)
+
+
+@pytest.fixture
+def platform(request, tmp_path):
+    cls = harness_platforms.PLATFORMS[request.param]
+    reason = cls.unavailable()
+    if reason:
+        pytest.skip(f"{cls.name}: {reason}")
+    # The screen: a "screen" parameter of the test, else its screen marker, else the default.
+    callspec = getattr(request.node, "callspec", None)
+    screen = callspec.params.get("screen") if callspec else None
+    marker = request.node.get_closest_marker("screen")
+    screen = screen or (marker.args[0] if marker else DEFAULT_SCREEN)
+    opened = cls(screen, tmp_path)
+    try:
+        yield opened
+    finally:
+        opened.close()
+
+
+@pytest.fixture(scope="session")
+def platform_pool(tmp_path_factory):
+    """get(name, screen): one platform per name and screen, kept for the whole run (of one
+    xdist worker). For many short runs on one screen; the caller stops its programs."""
+    opened = {}
+
+    def get(name, screen):
+        cls = harness_platforms.PLATFORMS[name]
+        reason = cls.unavailable()
+        if reason:
+            pytest.skip(f"{cls.name}: {reason}")
+        if (name, screen) not in opened:
+            opened[name, screen] = cls(screen, tmp_path_factory.mktemp(f"{name}-{screen}"))
+        return opened[name, screen]
+    yield get
+    for platform_opened in opened.values():
+        platform_opened.close()
+
+
+@pytest.fixture
+def source():
+    return source_dir()
+
+
+@pytest.fixture
+def pictures(request):
+    kept = {}
+    yield kept.__setitem__
+    report = getattr(request.node, "_nightwalk_call_report", None)
+    if kept and report is not None and report.failed:
+        base = os.environ.get("NIGHTWALK_TEST_OUTPUT") or tempfile.gettempdir()
+        folder = os.path.join(base, "nightwalk-failed", request.node.name.replace("/", "_"))
+        os.makedirs(folder, exist_ok=True)
+        for name, picture in kept.items():
+            picture.save_png(os.path.join(folder, name + ".png"))
+        report.sections.append(("pictures", f"pictures of the failure in {folder}"))
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    outcome = yield
+    report = outcome.get_result()
+    if report.when == "call":
+        item._nightwalk_call_report = report
+
+
+def pytest_runtest_logreport(report):
+    outcomes = pytest_runtest_logreport.config._nightwalk_outcomes
+    if report.when == "call" or report.outcome != "passed":
+        if report.outcome in outcomes:
+            outcomes[report.outcome] += 1
+
+
+def pytest_sessionstart(session):
+    pytest_runtest_logreport.config = session.config
+
+
+def pytest_sessionfinish(session, exitstatus):
+    if hasattr(session.config, "workerinput"):
+        return      # an xdist worker: the controller counts every report
+    outcomes = session.config._nightwalk_outcomes
+    if exitstatus == 0 and outcomes["skipped"] and not outcomes["passed"] \
+            and not outcomes["failed"]:
+        session.exitstatus = ALL_SKIPPED

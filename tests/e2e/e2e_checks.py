@@ -1,0 +1,36 @@
+"""Checks and measures shared by the end-to-end scenarios (tests/e2e/test_*.py)."""
+
+from harness.pictures import Picture
+
+
+def check_window_at_origin(platform, window, width, height, decorated):
+    geometry = platform.geometry(window)
+    assert geometry == (0, 0, width, height), \
+        f"window at {geometry[:2]} size {geometry[2:]}, expected (0, 0) size {(width, height)}"
+    assert platform.decorated(window) == decorated, \
+        f"window {'without' if decorated else 'with'} a frame request, expected the opposite"
+
+
+def ground_near_edge(picture):
+    """The lowest row of the central columns that shows anything: where the ground ends
+    nearest to the eye. Nothing of the scene lies between the eye and that edge at the start,
+    so the rows below it are clear colour."""
+    x0, x1 = picture.width // 3, 2 * picture.width // 3
+    for y in range(picture.height - 1, -1, -1):
+        if picture.lit_fraction(x0, x1, y, y + 1) > 0.5:
+            return y
+    return -1
+
+
+def check_like_reference(picture, reference_path):
+    """Compares block averages with a README picture (docs/screenshots), within what
+    different Mesa versions' rasterisation can move."""
+    reference = Picture.load(reference_path)
+    ours, theirs = picture.downscaled(32, 24), reference.downscaled(32, 24)
+    mean = ours.mean_abs_difference(theirs)
+    worst = ours.max_abs_difference(theirs)
+    # Lit against unlit differ by a mean of 1.45 and up to 21 in a block: these limits see
+    # that, and leave room for an edge a pixel or two away or slightly different filtering.
+    assert mean < 0.5 and worst < 12, \
+        (f"the picture differs from {reference_path} (mean {mean:.2f}, worst block {worst}); "
+         "if the scene changed on purpose, rerun tests/e2e/screenshots.py")

@@ -1,0 +1,67 @@
+"""A key held across the F1 switch stays held in the new window."""
+
+import time
+
+import pytest
+
+from harness.xdisplay import AUTOREPEAT_DELAY
+
+# Mean pixel difference between two captures that counts as a moved picture; a steady one
+# stays below 0.5 (see Platform.settle), a step of the walk changes far more.
+MOVED = 2.0
+
+
+def differences_over(platform, window, program, captures, pause, against_first=False):
+    """Mean differences between captures taken pause seconds apart: each against the one
+    before, or each against the first."""
+    differences = []
+    first = previous = platform.capture_after_sync(window, program)
+    for _ in range(captures - 1):
+        time.sleep(pause)
+        current = platform.capture_after_sync(window, program)
+        reference = first if against_first else previous
+        differences.append(round(current.mean_abs_difference(reference), 2))
+        previous = current
+    return differences
+
+
+@pytest.mark.screen("640x480x16")
+def test_held_t_keeps_moving_the_eye_across_the_f1_switch(platform, source):
+    """T held through F1 keeps walking in the new window; releasing T then stops the walk,
+    and B walks back, which a T still held would cancel step for step."""
+    program, windowed = platform.start_windowed(source)
+    platform.settle(windowed, program)
+    platform.wait_for_focus(windowed)
+    platform.keydown("t")
+    held_since = time.monotonic()
+    try:
+        platform.hold("F1")
+        full = platform.wait_window(program, exclude=(windowed,))
+        assert platform.window_gone(windowed), "the windowed window survived the switch"
+        platform.wait_for_focus(full)
+        walking = differences_over(platform, full, program, captures=3, pause=0.25)
+        held_for = time.monotonic() - held_since
+    finally:
+        platform.keyup("t")
+    assert all(d > MOVED for d in walking), \
+        (f"the picture stopped changing while T was still held (differences {walking}): "
+         "the switch released the key")
+    # Past the delay an auto-repeat would press T again and hide a lost key.
+    assert held_for < AUTOREPEAT_DELAY - 1, \
+        f"T was held {held_for:.1f} s, too close to the auto-repeat delay to tell"
+
+    # The release is seen: the picture stays as it is.
+    stopped = differences_over(platform, full, program, captures=4, pause=0.3, against_first=True)
+    assert all(d < 0.5 for d in stopped), \
+        f"the picture still changes after T was released (differences {stopped})"
+    platform.keydown("b")
+    try:
+        back = differences_over(platform, full, program, captures=2, pause=0.25)
+    finally:
+        platform.keyup("b")
+    assert all(d > MOVED for d in back), \
+        f"B did not move the eye back (differences {back}): T still counts as held"
+    print(f"differences: T held {walking} ({held_for:.1f} s), after its release {stopped}, "
+          f"B held {back}")
+    # Escape ends it; the exit itself checks for sanitizer reports.
+    platform.quit_with_escape(program, full)

@@ -1,0 +1,69 @@
+"""What the start view shows, lighting, and walking with T and B."""
+
+import os
+
+from harness.xdisplay import Failure
+from e2e_checks import check_like_reference, ground_near_edge
+
+
+def test_start_view_shows_sky_ground_and_lighting(platform, source, pictures):
+    """The start view: clear colour (black) above the far end of the ground, textured ground
+    below the horizon, nothing nearer than the ground's edge; L changes the picture."""
+    program, window, unlit, lit = platform.start_views(source)
+    pictures("unlit", unlit)
+    pictures("lit", lit)
+    w, hgt = unlit.width, unlit.height
+    assert (w, hgt) == (640, 480), f"client area captured as {w} x {hgt}"
+    for name, picture in (("unlit", unlit), ("lit", lit)):
+        # Sky: the middle of the top third looks past the far end of the ground.
+        sky = picture.lit_fraction(w // 3, 2 * w // 3, 0, hgt // 3)
+        assert sky == 0, f"{name}: {sky:.1%} of the sky is not the clear colour"
+        # The ground: just below the horizon, the middle of the picture is covered.
+        ground = picture.lit_fraction(w // 3, 2 * w // 3, hgt // 2 + 10, hgt // 2 + 40)
+        assert ground > 0.9, f"{name}: only {ground:.1%} of the ground band is drawn"
+        edge = ground_near_edge(picture)
+        assert hgt // 2 < edge < hgt - 40, \
+            (f"{name}: the ground's near edge is at row {edge}, expected between the horizon "
+             "and the bottom, with clear colour below it")
+    values = unlit.colours(w // 3, 2 * w // 3, 7, hgt // 2 + 10, hgt // 2 + 40, 3)
+    assert len(values) > 20, f"the ground shows only {len(values)} colours: no texture?"
+    difference = lit.mean_abs_difference(unlit)
+    assert difference > 1.0, f"L changed the picture by only {difference:.2f} on average"
+    screenshots = os.path.join(source, "docs", "screenshots")
+    check_like_reference(unlit, os.path.join(screenshots, "start-unlit.png"))
+    check_like_reference(lit, os.path.join(screenshots, "start-lit.png"))
+    platform.close_request(window)
+    assert platform.wait_exit(program) == 0, "exit code after the close request"
+
+
+def pulse_until(platform, window, program, key, done, limit=30):
+    """Holds key in short pulses, growing while nothing moves, until done(edges) is true.
+    Returns the near-edge rows after each pulse."""
+    edges, hold = [], 0.03
+    for _ in range(limit):
+        platform.hold(key, hold)
+        edges.append(ground_near_edge(platform.settle(window, program)))
+        if done(edges):
+            return edges
+        if len(edges) < 2 or edges[-1] == edges[-2]:
+            hold = min(hold * 2, 0.5)
+    raise Failure(f"holding {key} did not move the view as expected: edges {edges}")
+
+
+def test_t_moves_the_eye_forward_and_b_back(platform, source):
+    """At the start angle (225) T moves the eye towards -z, towards the ground's near edge,
+    so that edge comes down the picture; B moves it back up."""
+    program, window = platform.start_windowed(source)
+    start = ground_near_edge(platform.settle(window, program))
+    platform.wait_for_focus(window)
+    forward = pulse_until(platform, window, program, "t", lambda e: e[-1] >= start + 15)
+    steps = [start] + forward
+    assert all(b >= a for a, b in zip(steps, steps[1:])), \
+        f"the near edge went up while T was held: {steps}"
+    back = pulse_until(platform, window, program, "b", lambda e: e[-1] <= forward[-1] - 10)
+    steps = [forward[-1]] + back
+    assert all(b <= a for a, b in zip(steps, steps[1:])), \
+        f"the near edge went down while B was held: {steps}"
+    print(f"near edge: start {start}, after T {forward}, after B {back}")
+    platform.close_request(window)
+    assert platform.wait_exit(program) == 0, "exit code after the close request"

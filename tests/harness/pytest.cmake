@@ -1,0 +1,59 @@
+# CTest entries that run pytest (Debian's pytest-3, whose interpreter has python3-xlib, numpy and
+# Pillow). Every entry gets the helper programs as environment variables from their targets (see
+# tests/harness/__init__.py), and reports "Skipped" when pytest skipped every test it ran
+# (tests/conftest.py exits with 77 then).
+include_guard(GLOBAL)
+
+find_program(NIGHTWALK_PYTEST NAMES pytest-3 DOC "pytest of Debian's python3-pytest")
+if(NOT NIGHTWALK_PYTEST)
+  message(FATAL_ERROR "pytest-3 is missing: scripts/setup test installs python3-pytest")
+endif()
+
+# The same interpreter, for scripts on the harness (screenshots, benchmark, soak).
+find_program(NIGHTWALK_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH
+             DOC "Debian's Python, with python3-xlib, python3-numpy and python3-pil")
+if(NOT NIGHTWALK_PYTHON)
+  message(FATAL_ERROR "/usr/bin/python3 is missing: scripts/setup test installs python3")
+endif()
+
+# nightwalk_pytest(NAME <ctest name> FILES <file>... [ARGS <pytest args>...] [WORKERS <n>]
+#                  [TIMEOUT <s>] [LABELS <label>...])
+# WORKERS > 1 runs the tests in that many pytest-xdist processes.
+function(nightwalk_pytest)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;WORKERS;TIMEOUT" "FILES;ARGS;LABELS")
+  set(parallel)
+  if(arg_WORKERS GREATER 1)
+    set(parallel -n ${arg_WORKERS})
+  endif()
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 300)
+  endif()
+  add_test(NAME ${arg_NAME}
+           COMMAND ${NIGHTWALK_PYTEST} -q ${parallel} ${arg_ARGS} ${arg_FILES}
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests)
+  set(env
+    NIGHTWALK_SOURCE=${PROJECT_SOURCE_DIR}
+    NIGHTWALK_BUILD=${PROJECT_BINARY_DIR}
+    NIGHTWALK_BINARY=$<TARGET_FILE:nightwalk>
+    NIGHTWALK_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output
+    PYTHONDONTWRITEBYTECODE=1)
+  foreach(target box_logger keep_modules)
+    string(TOUPPER ${target} variable)
+    list(APPEND env NIGHTWALK_${variable}=$<TARGET_FILE:${target}>)
+  endforeach()
+  set_tests_properties(${arg_NAME} PROPERTIES ENVIRONMENT "${env}" SKIP_RETURN_CODE 77
+                       TIMEOUT ${arg_TIMEOUT} LABELS "${arg_LABELS}")
+endfunction()
+
+# One entry per test_*.py file of the calling folder, named <PREFIX>.<file name without test_>,
+# so a new file is run without being listed anywhere.
+function(nightwalk_pytest_files)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "PREFIX;WORKERS;TIMEOUT" "LABELS")
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.py)
+  foreach(file ${files})
+    get_filename_component(stem ${file} NAME_WE)
+    string(REGEX REPLACE "^test_" "" stem ${stem})
+    nightwalk_pytest(NAME ${arg_PREFIX}.${stem} FILES ${file} WORKERS ${arg_WORKERS}
+                     TIMEOUT ${arg_TIMEOUT} LABELS ${arg_LABELS})
+  endforeach()
+endfunction()

@@ -1,0 +1,46 @@
+// tests/support/fake_hooks.cpp - what the fake platform asks of the tests: its contexts and entry
+// points are the recording GL's, its complaints are test failures.
+#include "platform/fake/fake_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/recording_gl.h"
+
+namespace {
+
+// Through void(*)(), the generic function pointer type, as GetProcAddress hands entries out.
+template <typename Function>
+void (*as_proc(Function* function))(void)
+{
+    return reinterpret_cast<void (*)()>(function);
+}
+
+}  // namespace
+
+int fake_gl_create_context()
+{
+    return rec_create_context();
+}
+
+void fake_gl_make_current(int context_id)
+{
+    rec_make_current(context_id);
+}
+
+void fake_gl_delete_context(int context_id)
+{
+    rec_delete_context(context_id);
+}
+
+void (*fake_gl_proc(const char* name))(void)
+{
+    std::string asked = name;
+    if (asked == "glActiveTextureARB") return as_proc(&rec_glActiveTextureARB);
+    if (asked == "glMultiTexCoord2fARB") return as_proc(&rec_glMultiTexCoord2fARB);
+    return nullptr;
+}
+
+void fake_test_failure(const std::string& message)
+{
+    ADD_FAILURE() << message;
+}
