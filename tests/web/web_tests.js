@@ -4,6 +4,9 @@
 // looking at the canvas.
 //
 //   node tests/web/web_tests.js --build build/web [--root .] [test ...]
+//   node tests/web/web_tests.js --list
+//
+// CTest runs them through pytest (tests/web/test_browser.py), one pytest test each.
 "use strict";
 
 const path = require("path");
@@ -218,6 +221,10 @@ tests.missing_boden_prints_file_not_found_and_ends_with_one = async (args) => {
 async function main() {
   const args = { build: null, root: path.join(__dirname, "..", ".."), names: [] };
   const argv = process.argv.slice(2);
+  if (argv.includes("--list")) {
+    console.log(Object.keys(tests).join("\n"));
+    return;
+  }
   for (let i = 0; i < argv.length; ++i) {
     if (argv[i] === "--build") args.build = path.resolve(argv[++i]);
     else if (argv[i] === "--root") args.root = path.resolve(argv[++i]);
