@@ -116,6 +116,7 @@ def program_round(figures, bins, root, display, calls, env, reverse):
     step = {"off": fps_of(lines, "off"), "on": fps_of(lines, "on")}
     for light in ("off", "on"):
         figures.add_segment(f"step_{light}", step[light])
+        figures.add(f"step_{light}_mean", step[light]["mean"])
     figures.add("startup_ms", float(values_of(lines, "startup_ms")[0][0]))
     f1 = values_of(lines, "f1_ms")
     if len(f1) != 2:
@@ -209,14 +210,17 @@ def size_round(figures, bins, root, display, size, env):
 def web_round(figures, web, root, display, env):
     """The web build in headless Chromium (bench/web_fps.js) beside this round's native frame step."""
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web_fps.js")
-    lines = run(["node", script, "--build", web, "--seconds", str(env["NWBENCH_SECONDS"]),
+    lines = run(["node", script, "--build", os.path.abspath(web), "--seconds", str(env["NWBENCH_SECONDS"]),
                  "--warmup", str(env["NWBENCH_WARMUP"])], display, root, {}, timeout=180)
     for label in ("web_off", "web_on", "web_paced_off"):
         segment = fps_of(lines, label)
         figures.add(label, segment["fps"])
         figures.add(label + "_mean", segment["mean"])
+    # By mean frame rate: the page's frames come in bursts between the browser's own work, so its
+    # median frame says little about how many frames it shows.
     for light in ("off", "on"):
-        figures.add(f"ratio_web_{light}", figures.samples[f"web_{light}"][-1] / figures.samples[f"step_{light}"][-1])
+        figures.add(f"ratio_web_{light}",
+                    figures.samples[f"web_{light}_mean"][-1] / figures.samples[f"step_{light}_mean"][-1])
 
 
 def callgrind_costs(path):
@@ -384,8 +388,10 @@ def print_table(figures, args, calls_per_frame, recorder_note):
                            ("web page fps, lighting on (median frame)", "web_on"),
                            ("web page fps, lighting on (mean)", "web_on_mean"),
                            ("web page fps, paced by the browser's frame callback", "web_paced_off"),
-                           ("ratio web page / native frame step, lighting off", "ratio_web_off"),
-                           ("ratio web page / native frame step, lighting on", "ratio_web_on")):
+                           ("native frame step fps, lighting off (mean)", "step_off_mean"),
+                           ("native frame step fps, lighting on (mean)", "step_on_mean"),
+                           ("ratio web page / native frame step by mean fps, lighting off", "ratio_web_off"),
+                           ("ratio web page / native frame step by mean fps, lighting on", "ratio_web_on")):
             print(f"| {label} | {triple(s[key], 3 if key.startswith('ratio') else 1)} |")
     if "polls_per_peek" in s:
         print(f"SDL event calls per empty PeekMessageA: {statistics.median(s['polls_per_peek']):.3f}; "

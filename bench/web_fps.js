@@ -15,13 +15,13 @@ function option(name, fallback) {
   return at > 0 ? process.argv[at + 1] : fallback;
 }
 
-// One segment: `seconds` of frames after `warmup` more, by the page's own clock.
+// One segment: `seconds` of frames, and at least 10, after `warmup` more, by the page's own clock.
 async function measure(s, label, seconds, warmup) {
-  await s.waitFrames(warmup);
+  await s.waitFrames(warmup, 120000);
   await s.page.evaluate(() => { Module.frameTimes = []; });
   await new Promise((wake) => setTimeout(wake, seconds * 1000));
+  await s.page.waitForFunction(() => Module.frameTimes.length >= 11, { timeout: 120000, polling: 50 });
   const times = await s.page.evaluate(() => { const t = Module.frameTimes; Module.frameTimes = null; return t; });
-  if (times.length < 3) throw new Error(`only ${times.length} frames in ${label}`);
   const intervals = times.slice(1).map((t, i) => t - times[i]).sort((x, y) => x - y);
   const span = (times[times.length - 1] - times[0]) / 1000;
   const mean = (times.length - 1) / span;
