@@ -14,6 +14,7 @@ bool fullscreen = true;
 bool window_active = true;
 
 // Only the header fields hold values from the start; the first creation fills the rest.
+// clang-format off
 PIXELFORMATDESCRIPTOR pixel_format = {
     sizeof(PIXELFORMATDESCRIPTOR),                                // nSize: 40
     1,                                                            // nVersion
@@ -21,6 +22,7 @@ PIXELFORMATDESCRIPTOR pixel_format = {
     PFD_TYPE_RGBA,                                                // iPixelType
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // filled at the first creation
     0, 0, 0};
+// clang-format on
 
 static bool pixel_format_filled = false;  // a re-creation keeps the first creation's colour depth
 
@@ -68,9 +70,10 @@ static bool enter_fullscreen_mode(int width, int height, int bits)
     if (ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) == DISP_CHANGE_SUCCESSFUL) {
         return true;
     }
-    if (MessageBoxA(NULL,
-                    "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode Instead?",
-                    "Orvo GL", MB_YESNO | MB_ICONWARNING) == IDYES) {
+    if (MessageBoxA(
+            NULL,
+            "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode Instead?",
+            "Orvo GL", MB_YESNO | MB_ICONWARNING) == IDYES) {
         fullscreen = false;
         return true;
     }
@@ -117,9 +120,9 @@ bool create_render_window(const char* title, int width, int height, int bits, bo
     }
     AdjustWindowRectEx(&rectangle, style, FALSE, ex_style);
 
-    window_handle = CreateWindowExA(ex_style, class_name, title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
-                                    rectangle.right - rectangle.left, rectangle.bottom - rectangle.top, NULL,
-                                    NULL, app_instance, NULL);
+    window_handle = CreateWindowExA(ex_style, class_name, title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0,
+                                    0, rectangle.right - rectangle.left, rectangle.bottom - rectangle.top,
+                                    NULL, NULL, app_instance, NULL);
     if (window_handle == NULL) {
         return fail_creation("Window Creation Error.");
     }

@@ -4,12 +4,12 @@
 #include "platform/win32.h"
 #include "scene/key_down.h"
 
-extern HWND window_handle;      // the render window; null when none exists
-extern HDC device_context;      // its DC; the frame step swaps buffers on it
-extern HGLRC render_context;    // its GL context, current while the window exists
-extern HINSTANCE app_instance;  // fetched anew by every creation
-extern bool fullscreen;         // mode of the current window, or of the next one
-extern bool window_active;      // false while minimised
+extern HWND window_handle;                  // the render window; null when none exists
+extern HDC device_context;                  // its DC; the frame step swaps buffers on it
+extern HGLRC render_context;                // its GL context, current while the window exists
+extern HINSTANCE app_instance;              // fetched anew by every creation
+extern bool fullscreen;                     // mode of the current window, or of the next one
+extern bool window_active;                  // false while minimised
 extern PIXELFORMATDESCRIPTOR pixel_format;  // filled by the first creation, reused after
 
 // Leaves the new context current, the view sized and the render state set up; on failure it has

@@ -14,29 +14,22 @@ static void set_key(WPARAM code, bool down)
 LRESULT CALLBACK render_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
-        case WM_ACTIVATE:
-            // The high word is the minimised state; losing focus alone keeps drawing.
-            window_active = HIWORD(wparam) == 0;
-            return 0;
-        case WM_SYSCOMMAND:
-            if (wparam == SC_SCREENSAVE || wparam == SC_MONITORPOWER) {
-                return 0;  // refused while the window exists
-            }
-            break;
-        case WM_CLOSE:
-            PostQuitMessage(0);  // the main loop ends and tears the window down
-            return 0;
-        case WM_KEYDOWN:
-            set_key(wparam, true);
-            return 0;
-        case WM_KEYUP:
-            set_key(wparam, false);
-            return 0;
-        case WM_SIZE:
-            resize_view(LOWORD(lparam), HIWORD(lparam));
-            return 0;
-        default:
-            break;
+    case WM_ACTIVATE:
+        // The high word is the minimised state; losing focus alone keeps drawing.
+        window_active = HIWORD(wparam) == 0;
+        return 0;
+    case WM_SYSCOMMAND:
+        if (wparam == SC_SCREENSAVE || wparam == SC_MONITORPOWER) {
+            return 0;  // refused while the window exists
+        }
+        break;
+    case WM_CLOSE:
+        PostQuitMessage(0);  // the main loop ends and tears the window down
+        return 0;
+    case WM_KEYDOWN: set_key(wparam, true); return 0;
+    case WM_KEYUP: set_key(wparam, false); return 0;
+    case WM_SIZE: resize_view(LOWORD(lparam), HIWORD(lparam)); return 0;
+    default: break;
     }
     return DefWindowProcA(window, message, wparam, lparam);
 }

@@ -13,11 +13,11 @@ namespace {
 
 const uint32_t file_magic = 0x4c43574e;  // "NWCL"
 
-typedef void(APIENTRY* active_texture_fn)(GLenum);
-typedef void(APIENTRY* multi_tex_coord_fn)(GLenum, GLfloat, GLfloat);
+typedef void(APIENTRY* ActiveTextureProc)(GLenum);
+typedef void(APIENTRY* MultiTexCoordProc)(GLenum, GLfloat, GLfloat);
 
-active_texture_fn active_texture = nullptr;
-multi_tex_coord_fn multi_tex_coord = nullptr;
+ActiveTextureProc active_texture = nullptr;
+MultiTexCoordProc multi_tex_coord = nullptr;
 GLuint texture_names[256];        // recorded name -> name on this context
 GLUquadric* quadrics[64];          // recorded quadric slot -> live quadric
 
@@ -62,8 +62,8 @@ void load_entry_points()
     if (active_texture != nullptr) return;
     // Without a replayed set-up the names are the context's own (a replay inside the program).
     for (GLuint name = 0; name < 256; ++name) texture_names[name] = name;
-    active_texture = reinterpret_cast<active_texture_fn>(SDL_GL_GetProcAddress("glActiveTextureARB"));
-    multi_tex_coord = reinterpret_cast<multi_tex_coord_fn>(SDL_GL_GetProcAddress("glMultiTexCoord2fARB"));
+    active_texture = reinterpret_cast<ActiveTextureProc>(SDL_GL_GetProcAddress("glActiveTextureARB"));
+    multi_tex_coord = reinterpret_cast<MultiTexCoordProc>(SDL_GL_GetProcAddress("glMultiTexCoord2fARB"));
 }
 
 void play_rare(const uint32_t* a)

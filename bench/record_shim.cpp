@@ -92,10 +92,10 @@ size_t image_bytes(GLsizei width, GLsizei height, GLenum format, GLenum type)
     return height > 0 ? stride * (height - 1) + row : 0;
 }
 
-typedef void(APIENTRY* active_texture_fn)(GLenum);
-typedef void(APIENTRY* multi_tex_coord_fn)(GLenum, GLfloat, GLfloat);
-active_texture_fn real_active_texture = nullptr;
-multi_tex_coord_fn real_multi_tex_coord = nullptr;
+typedef void(APIENTRY* ActiveTextureProc)(GLenum);
+typedef void(APIENTRY* MultiTexCoordProc)(GLenum, GLfloat, GLfloat);
+ActiveTextureProc real_active_texture = nullptr;
+MultiTexCoordProc real_multi_tex_coord = nullptr;
 
 void APIENTRY record_active_texture(GLenum unit)
 {
@@ -117,11 +117,11 @@ extern "C" void* SDL_GL_GetProcAddress(const char* name)
     static auto sdl_lookup = reinterpret_cast<void* (*)(const char*)>(real("SDL_GL_GetProcAddress"));
     void* address = sdl_lookup(name);
     if (address != nullptr && std::strcmp(name, "glActiveTextureARB") == 0) {
-        real_active_texture = reinterpret_cast<active_texture_fn>(address);
+        real_active_texture = reinterpret_cast<ActiveTextureProc>(address);
         return reinterpret_cast<void*>(record_active_texture);
     }
     if (address != nullptr && std::strcmp(name, "glMultiTexCoord2fARB") == 0) {
-        real_multi_tex_coord = reinterpret_cast<multi_tex_coord_fn>(address);
+        real_multi_tex_coord = reinterpret_cast<MultiTexCoordProc>(address);
         return reinterpret_cast<void*>(record_multi_tex_coord);
     }
     return address;

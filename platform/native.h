@@ -35,11 +35,11 @@ typedef struct NativeDisplayMode {
 /* What a realised window is to look like. */
 typedef struct NativeWindowSpec {
     const char* title;
-    int x, y, width, height;       /* client area; the window manager draws any frame */
-    bool resizable;                /* the user may drag its border */
-    bool borderless;               /* no title bar */
-    const NativeDisplayMode* full_screen;  /* NULL: a plain window; else full screen in this mode */
-    int red_bits, green_bits, blue_bits, depth_bits;  /* the GL visual */
+    int x, y, width, height;                         /* client area; the window manager draws any frame */
+    bool resizable;                                  /* the user may drag its border */
+    bool borderless;                                 /* no title bar */
+    const NativeDisplayMode* full_screen;            /* NULL: a plain window; else full screen in this mode */
+    int red_bits, green_bits, blue_bits, depth_bits; /* the GL visual */
     bool double_buffer;
 } NativeWindowSpec;
 
@@ -75,7 +75,10 @@ void (*native_gl_proc(const char* name, const char* extension))(void);
 /* ---- Message boxes ---- */
 
 typedef enum NativeBoxIcon {
-    native_box_no_icon, native_box_error, native_box_warning, native_box_information
+    native_box_no_icon,
+    native_box_error,
+    native_box_warning,
+    native_box_information
 } NativeBoxIcon;
 typedef struct NativeBoxButton {
     const char* label;
@@ -85,13 +88,13 @@ typedef struct NativeBox {
     const char* caption;
     const char* text;
     NativeBoxIcon icon;
-    int button_count;              /* 1 to 3, left to right */
-    NativeBoxButton buttons[3];    /* Return picks the first, Escape the last */
-    unsigned int style;            /* the Win32 MB_* style they were made from, for the record */
+    int button_count;           /* 1 to 3, left to right */
+    NativeBoxButton buttons[3]; /* Return picks the first, Escape the last */
+    unsigned int style;         /* the Win32 MB_* style they were made from, for the record */
 } NativeBox;
 /* native_message_box's results besides a button's answer. */
-#define NATIVE_BOX_FAILED 0        /* no box could be shown */
-#define NATIVE_BOX_CLOSED (-1)     /* closed without a button */
+#define NATIVE_BOX_FAILED 0    /* no box could be shown */
+#define NATIVE_BOX_CLOSED (-1) /* closed without a button */
 /* Shows the box without an owner and waits for the answer. */
 int native_message_box(const NativeBox* box);
 
@@ -109,23 +112,23 @@ void native_allow_screen_saver(bool allowed);
 /* ---- Events ---- */
 
 typedef enum NativeEventKind {
-    native_key,             /* a key went down or up */
-    native_pointer,         /* the pointer moved or a button was pressed: input, nothing more */
-    native_close_button,    /* the user asks to close the window */
+    native_key,          /* a key went down or up */
+    native_pointer,      /* the pointer moved or a button was pressed: input, nothing more */
+    native_close_button, /* the user asks to close the window */
     native_minimised,
     native_restored,
-    native_focus_lost,      /* another program took the keyboard */
+    native_focus_lost, /* another program took the keyboard */
     native_focus_gained,
-    native_resized          /* the client area has a new size */
+    native_resized /* the client area has a new size */
 } NativeEventKind;
 typedef struct NativeEvent {
     NativeEventKind kind;
-    NativeWindow* window;   /* the window it happened to; keys and pointer may leave it NULL */
-    int virtual_key;        /* key: the Windows virtual-key code (VK_*), 0 for none */
-    int scan_code;          /* key: the backend's code of the physical key */
-    bool down, repeat;      /* key: pressed or released; an auto-repeated press */
-    bool extended;          /* key: one Windows flags as extended (right Ctrl and Alt, arrows, ...) */
-    int width, height;      /* resized: the new client size */
+    NativeWindow* window; /* the window it happened to; keys and pointer may leave it NULL */
+    int virtual_key;      /* key: the Windows virtual-key code (VK_*), 0 for none */
+    int scan_code;        /* key: the backend's code of the physical key */
+    bool down, repeat;    /* key: pressed or released; an auto-repeated press */
+    bool extended;        /* key: one Windows flags as extended (right Ctrl and Alt, arrows, ...) */
+    int width, height;    /* resized: the new client size */
 } NativeEvent;
 /* Moves every waiting native event into the core with native_deliver_event. Called by each
  * PeekMessageA; an empty poll should cost little, it runs once per frame. */

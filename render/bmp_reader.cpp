@@ -67,8 +67,8 @@ static bool read_pixels(FILE* file, const char* path, RgbImage* image)
     uint64_t pixel_count = static_cast<uint64_t>(image->width) * image->height;
     if (pixel_count > max_block_size / 3) {
         image->pixels = nullptr;
-        printf("Image in %s is too large: %lu x %lu pixels\n", path,
-               static_cast<unsigned long>(image->width), static_cast<unsigned long>(image->height));
+        printf("Image in %s is too large: %lu x %lu pixels\n", path, static_cast<unsigned long>(image->width),
+               static_cast<unsigned long>(image->height));
         return false;
     }
     size_t size = static_cast<size_t>(pixel_count * 3);
@@ -97,8 +97,7 @@ static bool read_bmp24(FILE* file, const char* path, RgbImage* image)
     printf("Width of %s: %lu\n", path, static_cast<unsigned long>(image->width));
     image->height = read_u32le(file);
     printf("Height of %s: %lu\n", path, static_cast<unsigned long>(image->height));
-    if (!read_format(file, path))
-        return false;
+    if (!read_format(file, path)) return false;
     fseek(file, 24, SEEK_CUR);
     return read_pixels(file, path, image);
 }

@@ -6,8 +6,8 @@
 
 // An image as read: rows in file order, R, G, B per pixel, no row padding.
 struct RgbImage {
-    uint32_t width;      // pixels per row, as stored in the file
-    uint32_t height;     // rows, as stored in the file
+    uint32_t width;         // pixels per row, as stored in the file
+    uint32_t height;        // rows, as stored in the file
     unsigned char* pixels;  // heap block of width * height * 3 bytes; the caller frees it
 };
 

@@ -22,5 +22,5 @@
 #endif
 
 // The extension's published signatures.
-typedef void(APIENTRY* active_texture_arb_fn)(GLenum unit);
-typedef void(APIENTRY* multi_tex_coord_2f_arb_fn)(GLenum unit, GLfloat s, GLfloat t);
+typedef void(APIENTRY* ActiveTextureArbProc)(GLenum unit);
+typedef void(APIENTRY* MultiTexCoord2fArbProc)(GLenum unit, GLfloat s, GLfloat t);

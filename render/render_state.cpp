@@ -6,6 +6,7 @@
 #include "render/scene_textures.h"
 
 const GLfloat ambient_light[4] = {0.6f, 0.6f, 0.6f, 1.0f};
+// clang-format off
 const GLfloat lamp_diffuse[5][4] = {
     {0.96f, 0.9f, 0.54f, 1.0f},  // GL_LIGHT1
     {0.96f, 0.9f, 0.54f, 1.0f},  // GL_LIGHT2
@@ -13,7 +14,9 @@ const GLfloat lamp_diffuse[5][4] = {
     {0.96f, 0.9f, 0.54f, 1.0f},  // GL_LIGHT4
     {0.96f, 0.9f, 0.54f, 1.0f},  // GL_LIGHT5
 };
+// clang-format on
 // Positional lights, given under the identity modelview: they stay fixed relative to the eye.
+// clang-format off
 const GLfloat lamp_position[5][4] = {
     {-5.0f, 0.8f,   0.0f, 1.0f},  // GL_LIGHT1
     {-5.0f, 0.8f,  -5.0f, 1.0f},  // GL_LIGHT2
@@ -21,20 +24,21 @@ const GLfloat lamp_position[5][4] = {
     {13.0f, 0.8f,  -5.0f, 1.0f},  // GL_LIGHT4
     {13.0f, 0.8f, -10.0f, 1.0f},  // GL_LIGHT5
 };
+// clang-format on
 const GLfloat material_ambient[4] = {0.7f, 0.7f, 0.7f, 1.0f};
 const GLfloat material_shininess[1] = {100.0f};
 
-active_texture_arb_fn glActiveTextureARB = nullptr;
-multi_tex_coord_2f_arb_fn glMultiTexCoord2fARB = nullptr;
+ActiveTextureArbProc glActiveTextureARB = nullptr;
+MultiTexCoord2fArbProc glMultiTexCoord2fARB = nullptr;
 
 // WGL hands out a generic PROC; void (*)() is the type any function pointer converts through
 // without a cast-function-type warning.
-typedef void (*generic_fn)();
+typedef void (*GenericProc)();
 
 // An entry point of the current context, or null.
-static generic_fn look_up(const char* name)
+static GenericProc look_up(const char* name)
 {
-    return reinterpret_cast<generic_fn>(wglGetProcAddress(name));
+    return reinterpret_cast<GenericProc>(wglGetProcAddress(name));
 }
 
 // Shading, clear values, depth test and the perspective hint.
@@ -74,11 +78,10 @@ bool init_render_state()
 {
     set_fixed_state();
     set_lights();
-    glActiveTextureARB = reinterpret_cast<active_texture_arb_fn>(look_up("glActiveTextureARB"));
-    glMultiTexCoord2fARB = reinterpret_cast<multi_tex_coord_2f_arb_fn>(look_up("glMultiTexCoord2fARB"));
+    glActiveTextureARB = reinterpret_cast<ActiveTextureArbProc>(look_up("glActiveTextureARB"));
+    glMultiTexCoord2fARB = reinterpret_cast<MultiTexCoord2fArbProc>(look_up("glMultiTexCoord2fARB"));
     // Every frame calls both: without the extension the scene cannot be drawn.
-    if (glActiveTextureARB == nullptr || glMultiTexCoord2fARB == nullptr)
-        return false;
+    if (glActiveTextureARB == nullptr || glMultiTexCoord2fARB == nullptr) return false;
     load_scene_textures();
     glEnable(GL_TEXTURE_2D);  // on unit 0, active in a new context; the frame set-up enables unit 1
     glEnable(GL_COLOR_MATERIAL);

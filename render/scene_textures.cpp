@@ -23,12 +23,9 @@ static RgbImage* light3_image = nullptr;
 static void allocate_images()
 {
     wall_image = static_cast<RgbImage*>(malloc(sizeof(RgbImage)));
-    if (wall_image != nullptr)
-        boden_image = static_cast<RgbImage*>(malloc(sizeof(RgbImage)));
-    if (boden_image != nullptr)
-        wand_image = static_cast<RgbImage*>(malloc(sizeof(RgbImage)));
-    if (wand_image != nullptr)
-        light3_image = static_cast<RgbImage*>(malloc(sizeof(RgbImage)));
+    if (wall_image != nullptr) boden_image = static_cast<RgbImage*>(malloc(sizeof(RgbImage)));
+    if (boden_image != nullptr) wand_image = static_cast<RgbImage*>(malloc(sizeof(RgbImage)));
+    if (wand_image != nullptr) light3_image = static_cast<RgbImage*>(malloc(sizeof(RgbImage)));
     if (light3_image == nullptr) {
         printf("Error allocating space for image");
         std::exit(0);
@@ -38,8 +35,7 @@ static void allocate_images()
 // Loads one image or ends the process with status 1; the reader has printed the reason.
 static void load_or_exit(const char* path, RgbImage* image)
 {
-    if (!load_bmp24(path, image))
-        std::exit(1);
+    if (!load_bmp24(path, image)) std::exit(1);
 }
 
 // Binds name on the active unit and gives it filters, wrapping and the image.
@@ -53,12 +49,10 @@ static void upload_texture(GLuint name, const RgbImage* image)
     // Rows are packed at width * 3 bytes; with the default alignment of 4 GL would read past the
     // block unless width is a multiple of 4, so such images go up byte-aligned.
     bool packed_rows = image->width % 4 != 0;
-    if (packed_rows)
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, 3, static_cast<GLsizei>(image->width),
-                 static_cast<GLsizei>(image->height), 0, GL_RGB, GL_UNSIGNED_BYTE, image->pixels);
-    if (packed_rows)
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (packed_rows) glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, static_cast<GLsizei>(image->width), static_cast<GLsizei>(image->height),
+                 0, GL_RGB, GL_UNSIGNED_BYTE, image->pixels);
+    if (packed_rows) glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
 // Frees a block and then its record.

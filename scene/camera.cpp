@@ -49,12 +49,12 @@ static bool forward_is_plus_z(float angle)
 void apply_navigation_keys()
 {
     if (key_down[key_t_code]) {
-        camera_z = static_cast<float>(forward_is_plus_z(camera_angle) ? camera_z + move_step
-                                                                      : camera_z - move_step);
+        camera_z =
+            static_cast<float>(forward_is_plus_z(camera_angle) ? camera_z + move_step : camera_z - move_step);
     }
     if (key_down[key_b_code]) {
-        camera_z = static_cast<float>(forward_is_plus_z(camera_angle) ? camera_z - move_step
-                                                                      : camera_z + move_step);
+        camera_z =
+            static_cast<float>(forward_is_plus_z(camera_angle) ? camera_z - move_step : camera_z + move_step);
     }
     if (key_down[key_h_code]) {
         camera_x = static_cast<float>(camera_x + move_step);

@@ -6,16 +6,20 @@
 #include "scene/meshes.h"
 
 // Columns s, t, x, y, z.
+// clang-format off
 static const GLfloat floor_tile_rows[4][5] = {
     {0, 0, 0, 0, 0}, {1, 0, 1, 0, 0}, {1, 1, 1, 0, 1}, {0, 1, 0, 0, 1},  // y = 0, x 0..1, z 0..1
 };
+// clang-format on
 
 // One 1 x 1 polygon; binds nothing, leaves unit 0's coordinates at (0, 1).
 void draw_floor_tile()
 {
+    // clang-format off
     glBegin(GL_POLYGON);
         emit_textured_rows(floor_tile_rows, 0, 4);
     glEnd();
+    // clang-format on
 }
 
 // Tiles at whole x in [x_from, x_to) and z in [z_from, z_to), column by column, z rising.

@@ -40,6 +40,7 @@ void draw_pole()
     static const PoleEdges edges = compute_pole_edges();
 
     glColor3f(0, 0, 0);
+    // clang-format off
     glBegin(GL_QUADS);
         for (GLfloat i = 0; i < pole_segments; i += 1) {
             const int k = static_cast<int>(i);
@@ -49,6 +50,7 @@ void draw_pole()
             glVertex3f(edges.x[k + 1], pole_height, edges.z[k + 1]);
         }
     glEnd();
+    // clang-format on
 }
 
 // A GLU sphere of 20 slices and stacks with a quadric of its own, released right after, so no
@@ -105,10 +107,12 @@ void draw_lamp_post()
 }
 
 // (x, z) of each post in scene coordinates: two rows of three.
+// clang-format off
 static const GLfloat lamp_places[6][2] = {
     {-5, 0}, {-5, -4}, {-5, -8},  // row at x = -5
     {9, 0},  {9, -4},  {9, -8},   // row at x = 9
 };
+// clang-format on
 
 // Leaves unit 0 active, tex_wall on both units.
 void draw_lamp_group()

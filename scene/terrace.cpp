@@ -6,6 +6,7 @@
 #include "scene/meshes.h"
 
 // Columns s, t, x, y, z. Cross-section (0,0), (1.5,0), (-3,8), (-4.5,8), 0.3 deep in z.
+// clang-format off
 static const GLfloat slanted_beam_rows[24][5] = {
     {0, 0, 0, 0, 0},    {1, 0, 1.5f, 0, 0},    {1, 1, 1.5f, 0, 0.3f}, {0, 1, 0, 0, 0.3f},     // bottom
     {0, 0, 0, 0, 0},    {1, 0, 1.5f, 0, 0},    {1, 1, -3, 8, 0},      {0, 1, -4.5f, 8, 0},    // side z = 0
@@ -14,6 +15,7 @@ static const GLfloat slanted_beam_rows[24][5] = {
     {0, 0, 0, 0, 0},    {1, 0, 0, 0, 0.3f},    {1, 1, -4.5f, 8, 0.3f}, {0, 1, -4.5f, 8, 0},   // rear slope
     {0, 0, -3, 8, 0},   {1, 0, -4.5f, 8, 0},   {1, 1, -4.5f, 8, 0.3f}, {0, 1, -3, 8, 0.3f},   // top
 };
+// clang-format on
 
 // Heights of the three terraces.
 static const GLfloat low = 2.64f;
@@ -21,28 +23,34 @@ static const GLfloat mid = 5.28f;
 static const GLfloat top = 7.04f;
 
 // Columns s, t, x, y, z: a slab from its front edge back to x = -4.5, z 4..-8.
+// clang-format off
 static const GLfloat terrace_floor_rows[12][5] = {
     {0, 0, 0, low, 4}, {1, 0, -4.5f, low, 4}, {1, 1, -4.5f, low, -8}, {0, 1, 0, low, -8},  // lowest
     {0, 0, -1.5f, mid, 4}, {1, 0, -4.5f, mid, 4}, {1, 1, -4.5f, mid, -8}, {0, 1, -1.5f, mid, -8},  // middle
     {0, 0, -2.5f, top, 4}, {1, 0, -4.5f, top, 4}, {1, 1, -4.5f, top, -8}, {0, 1, -2.5f, top, -8},  // highest
 };
+// clang-format on
 
 // Columns s, t, x, y, z: a strip rising 0.5 back from each slab's front edge.
+// clang-format off
 static const GLfloat terrace_strip_rows[12][5] = {
     {0, 0, 0, low, 4}, {1, 0, -0.5f, 3.52f, 4}, {1, 1, -0.5f, 3.52f, -8}, {0, 1, 0, low, -8},  // lowest
     {0, 0, -1.5f, mid, 4}, {1, 0, -2, 6.16f, 4}, {1, 1, -2, 6.16f, -8}, {0, 1, -1.5f, mid, -8},  // middle
     {0, 0, -2.5f, top, 4}, {1, 0, -3, 8, 4}, {1, 1, -3, 8, -8}, {0, 1, -2.5f, top, -8},  // highest
 };
+// clang-format on
 
 // Binds tex_wall on the active unit (unit 1 in the first building, unit 0 in the second);
 // leaves the grey colour and unit 0's coordinates at (0, 1).
 void draw_slanted_beam()
 {
     glBindTexture(GL_TEXTURE_2D, tex_wall);
+    // clang-format off
     glBegin(GL_QUADS);
         glColor3f(0.745f, 0.745f, 0.745f);
         emit_textured_rows(slanted_beam_rows, 0, 24);
     glEnd();
+    // clang-format on
 }
 
 // tex_light3 over tex_boden; sets no colour, so the slabs take the strips' grey.
@@ -50,9 +58,11 @@ void draw_terrace_floors()
 {
     bind_unit1_then_unit0(tex_boden, tex_light3);
     glPushMatrix();
+    // clang-format off
     glBegin(GL_QUADS);
         emit_textured_rows(terrace_floor_rows, 0, 12);
     glEnd();
+    // clang-format on
     glPopMatrix();
 }
 
@@ -61,10 +71,12 @@ void draw_terraces()
 {
     bind_unit1_then_unit0(tex_wall, tex_wall);
     glPushMatrix();
+    // clang-format off
     glBegin(GL_QUADS);
         glColor3f(0.745f, 0.745f, 0.745f);
         emit_textured_rows(terrace_strip_rows, 0, 12);
     glEnd();
+    // clang-format on
     glPopMatrix();
     draw_terrace_floors();
     bind_unit1_then_unit0(tex_boden, tex_light3);
@@ -93,17 +105,21 @@ void draw_wall_block()
 {
     bind_unit1_then_unit0(tex_wall, tex_wall);
     glPushMatrix();
+    // clang-format off
     glBegin(GL_QUADS);
         glColor3f(0.745f, 0.745f, 0.745f);    // before the first vertex
         emit_textured_rows(box_rows, 0, 20);  // five faces
     glEnd();
+    // clang-format on
     glPopMatrix();
     // The face towards the beams gets the floor pattern on unit 1.
     bind_unit1_then_unit0(tex_boden, tex_wall);
     glPushMatrix();
+    // clang-format off
     glBegin(GL_QUADS);
         emit_textured_rows(box_rows, 20, 4);  // face x = 1
     glEnd();
+    // clang-format on
     glPopMatrix();
     bind_unit1_then_unit0(tex_wall, tex_wall);
 }

@@ -21,20 +21,20 @@ void reset_classes();
 struct WindowRecord {
     bool in_use;
     HWND handle;
-    HDC dc;           // the one own DC
+    HDC dc;  // the one own DC
     int class_index;
     WNDPROC procedure;
     DWORD style;
     DWORD ex_style;
     char title[128];
-    int x, y;                        // outer top-left corner
+    int x, y;  // outer top-left corner
     int client_width, client_height;
-    int sent_width, sent_height;     // size last reported by WM_SIZE
-    bool sent_minimised;             // WM_SIZE last reported SIZE_MINIMIZED
+    int sent_width, sent_height;  // size last reported by WM_SIZE
+    bool sent_minimised;          // WM_SIZE last reported SIZE_MINIMIZED
     bool visible, minimised, needs_size, destroying;
-    int pixel_format;                // 0 until SetPixelFormat
-    NativeWindow* native;            // the backend's window, once SetPixelFormat realised it
-    bool full_screen;                // realised full screen in the changed display mode
+    int pixel_format;      // 0 until SetPixelFormat
+    NativeWindow* native;  // the backend's window, once SetPixelFormat realised it
+    bool full_screen;      // realised full screen in the changed display mode
 };
 // The lParam of WM_WINDOWPOSCHANGING / WM_WINDOWPOSCHANGED (Windows' WINDOWPOS layout).
 struct WindowPosition {
@@ -87,11 +87,20 @@ void reset_queue();
 
 // ---- Device events (events.cpp) ----
 // What the user or the system did, as the core applies it; native events become these.
-enum class DeviceEventKind { key, pointer, close_button, minimise, restore, focus_lost, focus_gained, resize,
-                             syscommand };
+enum class DeviceEventKind {
+    key,
+    pointer,
+    close_button,
+    minimise,
+    restore,
+    focus_lost,
+    focus_gained,
+    resize,
+    syscommand
+};
 struct DeviceEvent {
     DeviceEventKind kind;
-    int virtual_key, scan_code;  // key
+    int virtual_key, scan_code;   // key
     bool down, repeat, extended;  // key
     int width, height;            // resize: the new client size
     WPARAM wparam;                // syscommand

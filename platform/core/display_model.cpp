@@ -32,7 +32,8 @@ LONG change_display_settings(const DEVMODEA* request, DWORD flags, int count, co
     if (request->dmFields & DM_PELSWIDTH) wanted.width = static_cast<int>(request->dmPelsWidth);
     if (request->dmFields & DM_PELSHEIGHT) wanted.height = static_cast<int>(request->dmPelsHeight);
     if (request->dmFields & DM_BITSPERPEL) wanted.bits = static_cast<int>(request->dmBitsPerPel);
-    if (request->dmFields & DM_DISPLAYFREQUENCY) wanted.refresh = static_cast<int>(request->dmDisplayFrequency);
+    if (request->dmFields & DM_DISPLAYFREQUENCY)
+        wanted.refresh = static_cast<int>(request->dmDisplayFrequency);
     for (int i = 0; i < count; ++i) {
         const DisplayMode& mode = offered[i];
         if (mode.width != wanted.width || mode.height != wanted.height) continue;
@@ -50,10 +51,11 @@ LONG change_display_settings(const DEVMODEA* request, DWORD flags, int count, co
 
 LONG WINAPI ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags)
 {
-    int note = mode ? trace_call("ChangeDisplaySettingsA %ux%ux%u 0x%x", static_cast<unsigned>(mode->dmPelsWidth),
-                                 static_cast<unsigned>(mode->dmPelsHeight), static_cast<unsigned>(mode->dmBitsPerPel),
-                                 static_cast<unsigned>(flags))
-                    : trace_call("ChangeDisplaySettingsA NULL 0x%x", static_cast<unsigned>(flags));
+    int note =
+        mode ? trace_call("ChangeDisplaySettingsA %ux%ux%u 0x%x", static_cast<unsigned>(mode->dmPelsWidth),
+                          static_cast<unsigned>(mode->dmPelsHeight),
+                          static_cast<unsigned>(mode->dmBitsPerPel), static_cast<unsigned>(flags))
+             : trace_call("ChangeDisplaySettingsA NULL 0x%x", static_cast<unsigned>(flags));
     long code = 0;
     if (native_fails("ChangeDisplaySettingsA", &code)) {
         if (code == 0) code = DISP_CHANGE_FAILED;

@@ -18,6 +18,7 @@ ContextSlot contexts[max_contexts];
 int current_slot = -1;  // the context wglMakeCurrent made current, or -1
 
 // The entry points wglGetProcAddress hands out, with the extension each belongs to.
+// clang-format off
 const struct {
     const char* name;
     const char* extension;
@@ -25,6 +26,7 @@ const struct {
     {"glActiveTextureARB", "GL_ARB_multitexture"},
     {"glMultiTexCoord2fARB", "GL_ARB_multitexture"},
 };
+// clang-format on
 
 HGLRC handle_of(int slot)
 {
@@ -71,7 +73,8 @@ HGLRC WINAPI wglCreateContext(HDC dc)
 BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context)
 {
     char dc_text[24], context_text[24];
-    int note = trace_call("wglMakeCurrent %s %s", handle_text(dc, dc_text), handle_text(context, context_text));
+    int note =
+        trace_call("wglMakeCurrent %s %s", handle_text(dc, dc_text), handle_text(context, context_text));
     BOOL done = FALSE;
     if (context == nullptr) {
         if (!native_fails("wglMakeCurrent(NULL)", nullptr)) {
@@ -82,8 +85,8 @@ BOOL WINAPI wglMakeCurrent(HDC dc, HGLRC context)
         int slot = slot_of(context);
         WindowRecord* record = find_window_by_dc(dc);
         // The DC's pixel format must be the one the context was made for.
-        if (native_fails("wglMakeCurrent", nullptr) || slot < 0 || record == nullptr || record->native == nullptr ||
-            record->pixel_format != contexts[slot].pixel_format) {
+        if (native_fails("wglMakeCurrent", nullptr) || slot < 0 || record == nullptr ||
+            record->native == nullptr || record->pixel_format != contexts[slot].pixel_format) {
             set_last_error(ERROR_INVALID_PIXEL_FORMAT);
         } else if (!native_make_current(record->native, contexts[slot].native)) {
             set_last_error(ERROR_INVALID_PIXEL_FORMAT);

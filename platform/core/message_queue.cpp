@@ -18,7 +18,7 @@ MessageRing posted_ring;
 MessageRing input_ring;
 bool quit_pending = false;  // set by PostQuitMessage, taken as WM_QUIT once nothing is posted
 int quit_code = 0;
-bool key_is_down[256];      // by virtual key, as the input queue last saw it
+bool key_is_down[256];  // by virtual key, as the input queue last saw it
 
 DWORD tick_now()
 {
@@ -43,7 +43,8 @@ void remove_at(MessageRing& ring, int index)
         return;
     }
     for (int i = index; i + 1 < ring.count; ++i) {
-        ring.items[(ring.head + i) % MessageRing::capacity] = ring.items[(ring.head + i + 1) % MessageRing::capacity];
+        ring.items[(ring.head + i) % MessageRing::capacity] =
+            ring.items[(ring.head + i + 1) % MessageRing::capacity];
     }
     --ring.count;
 }
@@ -118,7 +119,8 @@ void queue_key_input(int vk, int scan_code, bool extended, bool down, bool repea
     if (system && (alt_held || (vk == VK_MENU && down))) lparam |= LPARAM(1) << 29;
     if (!down || repeat || was_down) lparam |= LPARAM(1) << 30;
     if (!down) lparam |= LPARAM(1) << 31;
-    push(input_ring, target, message, static_cast<WPARAM>(vk), static_cast<LPARAM>(static_cast<uint32_t>(lparam)));
+    push(input_ring, target, message, static_cast<WPARAM>(vk),
+         static_cast<LPARAM>(static_cast<uint32_t>(lparam)));
 }
 
 void drop_messages_for(HWND window)

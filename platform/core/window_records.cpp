@@ -163,8 +163,8 @@ void destroy_window_record(WindowRecord* record)
     record->destroying = true;
     if (record->visible) {
         // Hiding reports no move or size.
-        WindowPosition hide{record->handle, nullptr, record->x, record->y, 0, 0,
-                            swp_hide_window | swp_no_move | swp_no_size};
+        WindowPosition hide{
+            record->handle, nullptr, record->x, record->y, 0, 0, swp_hide_window | swp_no_move | swp_no_size};
         send_message(record, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&hide));
         record->visible = false;
         send_message(record, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&hide));

@@ -9,8 +9,8 @@ namespace {
 // WM_SIZE, as Windows does for every size change after creation.
 void send_position_change(WindowRecord* record, UINT flags)
 {
-    WindowPosition position{record->handle, nullptr, record->x, record->y, record->client_width,
-                             record->client_height, flags};
+    WindowPosition position{record->handle,        nullptr, record->x, record->y, record->client_width,
+                            record->client_height, flags};
     send_message(record, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
     send_message(record, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
 }
@@ -81,8 +81,13 @@ BOOL show_window_record(WindowRecord* record, int command)
     }
     if (record->visible) return TRUE;
     send_message(record, WM_SHOWWINDOW, TRUE, 0);
-    WindowPosition position{record->handle, nullptr, record->x, record->y, record->client_width,
-                             record->client_height, swp_no_size | swp_no_move | swp_show_window};
+    WindowPosition position{record->handle,
+                            nullptr,
+                            record->x,
+                            record->y,
+                            record->client_width,
+                            record->client_height,
+                            swp_no_size | swp_no_move | swp_show_window};
     send_message(record, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
     record->visible = true;
     activate_window(record);

@@ -12,11 +12,13 @@ struct ArmedFailure {
     long result;
 };
 
+// clang-format off
 const char* const failing_calls[] = {
     "RegisterClassA", "UnregisterClassA", "ChangeDisplaySettingsA", "CreateWindowExA", "GetDC", "ReleaseDC",
     "ChoosePixelFormat", "SetPixelFormat", "DestroyWindow", "wglCreateContext", "wglMakeCurrent",
     "wglMakeCurrent(NULL)", "wglDeleteContext", "wglGetProcAddress",
 };
+// clang-format on
 
 std::deque<int> box_script;
 std::vector<FakeBox> boxes_shown;
@@ -56,7 +58,8 @@ void check_cap()
 {
     if (cap_reported || (frames < frame_cap && empty_peeks < 1000L * frame_cap)) return;
     cap_reported = true;
-    fake_test_failure("fake platform: the message loop did not end after " + std::to_string(frames) + " frames");
+    fake_test_failure("fake platform: the message loop did not end after " + std::to_string(frames) +
+                      " frames");
     fake_key(VK_ESCAPE, true);
     fake_close_button();
 }
@@ -74,11 +77,13 @@ int fake_next_box_answer(const NativeBox& box)
     } else if (unscripted_allowed) {
         answer = unscripted_answer;
     } else {
-        fake_test_failure(std::string("fake platform: unscripted message box \"") + text + "\" / \"" + caption + "\"");
+        fake_test_failure(std::string("fake platform: unscripted message box \"") + text + "\" / \"" +
+                          caption + "\"");
     }
     static const char* const icons[] = {"none", "error", "warning", "information"};
     std::string buttons;
-    for (int i = 0; i < box.button_count; ++i) buttons += std::string(i > 0 ? "|" : "") + box.buttons[i].label;
+    for (int i = 0; i < box.button_count; ++i)
+        buttons += std::string(i > 0 ? "|" : "") + box.buttons[i].label;
     boxes_shown.push_back(FakeBox{text, caption, box.style, answer, buttons, icons[box.icon]});
     return answer;
 }
@@ -114,11 +119,26 @@ void fake_key(int vk, bool down, bool repeat)
     queue_event(event);
 }
 
-void fake_close_button() { queue_event(window_event(DeviceEventKind::close_button)); }
-void fake_minimise() { queue_event(window_event(DeviceEventKind::minimise)); }
-void fake_restore() { queue_event(window_event(DeviceEventKind::restore)); }
-void fake_focus_loss() { queue_event(window_event(DeviceEventKind::focus_lost)); }
-void fake_focus_gain() { queue_event(window_event(DeviceEventKind::focus_gained)); }
+void fake_close_button()
+{
+    queue_event(window_event(DeviceEventKind::close_button));
+}
+void fake_minimise()
+{
+    queue_event(window_event(DeviceEventKind::minimise));
+}
+void fake_restore()
+{
+    queue_event(window_event(DeviceEventKind::restore));
+}
+void fake_focus_loss()
+{
+    queue_event(window_event(DeviceEventKind::focus_lost));
+}
+void fake_focus_gain()
+{
+    queue_event(window_event(DeviceEventKind::focus_gained));
+}
 
 void fake_resize(int width, int height)
 {
@@ -219,15 +239,42 @@ FakeMode fake_current_mode()
     return FakeMode{shown.width, shown.height, shown.bits};
 }
 
-bool fake_mode_changed() { return display_mode_changed; }
-int fake_cursor_count() { return cursor_count(); }
-HGLRC fake_current_context() { return current_context(); }
-int fake_context_count() { return context_count(); }
-bool fake_screen_saver_allowed() { return screen_saver_request_granted; }
-void fake_on_frame(std::function<void(int)> hook) { frame_hook = std::move(hook); }
-void fake_on_idle(std::function<void(int)> hook) { idle_hook = std::move(hook); }
-int fake_frame_count() { return frames; }
-void fake_set_frame_cap(int cap) { frame_cap = cap; }
+bool fake_mode_changed()
+{
+    return display_mode_changed;
+}
+int fake_cursor_count()
+{
+    return cursor_count();
+}
+HGLRC fake_current_context()
+{
+    return current_context();
+}
+int fake_context_count()
+{
+    return context_count();
+}
+bool fake_screen_saver_allowed()
+{
+    return screen_saver_request_granted;
+}
+void fake_on_frame(std::function<void(int)> hook)
+{
+    frame_hook = std::move(hook);
+}
+void fake_on_idle(std::function<void(int)> hook)
+{
+    idle_hook = std::move(hook);
+}
+int fake_frame_count()
+{
+    return frames;
+}
+void fake_set_frame_cap(int cap)
+{
+    frame_cap = cap;
+}
 
 void fake_reset()
 {

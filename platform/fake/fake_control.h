@@ -87,10 +87,10 @@ struct FakeWindow {
     bool exists;
     DWORD style;
     DWORD ex_style;
-    int x, y;                        // outer top-left corner
+    int x, y;  // outer top-left corner
     int client_width, client_height;
     bool visible, minimised, realised;  // realised: SetPixelFormat made the native window
-    int pixel_format;                // 0 until SetPixelFormat
+    int pixel_format;                   // 0 until SetPixelFormat
     std::string title;
 };
 // The most recently created window that still exists, or NULL.

@@ -7,6 +7,7 @@ namespace {
 
 std::vector<FakeLogEntry> entries;
 
+// clang-format off
 const struct {
     UINT message;
     const char* name;
@@ -37,6 +38,7 @@ const struct {
     {WM_SYSCOMMAND, "WM_SYSCOMMAND"},
     {WM_USER, "WM_USER"},
 };
+// clang-format on
 
 bool starts_with(const std::string& text, const std::string& prefix)
 {
@@ -70,15 +72,18 @@ int native_trace_call(const char* text)
 
 void native_trace_result(int note, const char* result)
 {
-    if (note >= 0 && note < static_cast<int>(entries.size())) entries[note].text += std::string(" -> ") + result;
+    if (note >= 0 && note < static_cast<int>(entries.size()))
+        entries[note].text += std::string(" -> ") + result;
 }
 
 // Logged on delivery, so messages sent from inside a procedure follow the one that sent them.
-int native_trace_message(const void*, unsigned int message, unsigned long long wparam, long long lparam, int depth)
+int native_trace_message(const void*, unsigned int message, unsigned long long wparam, long long lparam,
+                         int depth)
 {
-    std::string text =
-        fake_message_name(message) + " w=" + fake_hex(wparam) + " l=" + fake_hex(static_cast<uintptr_t>(lparam));
-    entries.push_back(FakeLogEntry{text, true, message, static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam), 0, depth});
+    std::string text = fake_message_name(message) + " w=" + fake_hex(wparam) +
+                       " l=" + fake_hex(static_cast<uintptr_t>(lparam));
+    entries.push_back(FakeLogEntry{text, true, message, static_cast<WPARAM>(wparam),
+                                   static_cast<LPARAM>(lparam), 0, depth});
     return static_cast<int>(entries.size()) - 1;
 }
 
@@ -87,7 +92,8 @@ void native_trace_message_result(int note, long long result)
     if (note < 0 || note >= static_cast<int>(entries.size())) return;
     FakeLogEntry& entry = entries[note];
     entry.result = static_cast<LRESULT>(result);
-    entry.text += " -> " + std::to_string(static_cast<long long>(result)) + " depth " + std::to_string(entry.depth);
+    entry.text +=
+        " -> " + std::to_string(static_cast<long long>(result)) + " depth " + std::to_string(entry.depth);
 }
 
 const std::vector<FakeLogEntry>& fake_log()

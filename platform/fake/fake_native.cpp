@@ -43,8 +43,8 @@ NativeWindow* native_realise_window(const NativeWindowSpec* spec)
         if (window.in_use) continue;
         window = NativeWindow{true, spec->full_screen != nullptr};
         if (window.full_screen) fake_mode_applied = true;
-        fake_note_native(std::string("realise ") + std::to_string(spec->width) + "x" + std::to_string(spec->height) +
-                         (window.full_screen ? " full screen" : ""));
+        fake_note_native(std::string("realise ") + std::to_string(spec->width) + "x" +
+                         std::to_string(spec->height) + (window.full_screen ? " full screen" : ""));
         return &window;
     }
     return nullptr;

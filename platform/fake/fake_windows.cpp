@@ -40,6 +40,15 @@ int fake_window_count()
     return count;
 }
 
-HWND fake_active_window() { return active_window; }
-HWND fake_focus_window() { return focus_window; }
-bool fake_class_registered(const char* class_name) { return class_registered(class_name); }
+HWND fake_active_window()
+{
+    return active_window;
+}
+HWND fake_focus_window()
+{
+    return focus_window;
+}
+bool fake_class_registered(const char* class_name)
+{
+    return class_registered(class_name);
+}

@@ -1,7 +1,7 @@
 // platform/sdl/sdl_held_keys.cpp - keys held while a focus window is destroyed stay down.
 // SDL_DestroyWindow resets SDL's keyboard and queues a KEYUP for every held key; Windows keeps
-// them down for the next focus window. Those KEYUPs are dropped, and since SDL now swallows the
-// real release, the X server is asked (XQueryKeymap) until it reports each key up.
+// them down for the next focus window. Those KEYUPs are dropped; SDL, believing the keys up,
+// swallows their real release, so the X server is asked (XQueryKeymap) until it reports each up.
 #include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/sdl_keycodes.h"
 
@@ -17,12 +17,13 @@ struct HeldKey {
     KeyCode x_keycode;
 };
 const int max_held = 16;
-HeldKey held[max_held];              // keys down for the program that SDL believes released
+HeldKey held[max_held];  // keys down for the program that SDL believes released
 int held_count = 0;
-Display* x_display = nullptr;        // SDL's X connection, taken at the destroy
-Uint32 destroyed_window = 0;         // the window whose reset KEYUPs are being dropped
+Display* x_display = nullptr;  // SDL's X connection, taken at the destroy
+Uint32 destroyed_window = 0;   // the window whose reset KEYUPs are being dropped
 
 // Keysyms of the non-printable keys the program maps to virtual keys.
+// clang-format off
 const struct {
     SDL_Keycode sym;
     KeySym keysym;
@@ -39,6 +40,7 @@ const struct {
     {SDLK_LALT, XK_Alt_L},           {SDLK_RCTRL, XK_Control_R},      {SDLK_RSHIFT, XK_Shift_R},
     {SDLK_RALT, XK_Alt_R},
 };
+// clang-format on
 
 // The X keysym of an SDL keycode, 0 when there is none here.
 KeySym keysym_of(SDL_Keycode sym)

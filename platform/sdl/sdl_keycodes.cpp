@@ -41,7 +41,7 @@ const int ascii_keys[][2] = {
 
 int virtual_key_from_scancode(int scancode, bool* extended)
 {
-    if (scancode >= 58 && scancode <= 69) return VK_F1 + (scancode - 58);        // F1..F12
+    if (scancode >= 58 && scancode <= 69) return VK_F1 + (scancode - 58);           // F1..F12
     if (scancode >= 89 && scancode <= 97) return VK_NUMPAD0 + 1 + (scancode - 89);  // KP 1..9
     for (const ScancodeKey& key : scancode_keys) {
         if (key.scancode != scancode) continue;
@@ -66,4 +66,3 @@ int virtual_key_from_sdl(int32_t keycode, bool* extended)
     }
     return 0;
 }
-

@@ -21,7 +21,8 @@ int main(int, char**)
     }
     // Without a display SDL falls back to its invisible drivers; nobody could answer a box there.
     const char* driver = SDL_GetCurrentVideoDriver();
-    bool invisible = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    bool invisible =
+        driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
     if (invisible && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
         std::fprintf(stderr, "nightwalk: no display to open a window on (is DISPLAY set?)\n");
         SDL_Quit();
