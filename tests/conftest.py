@@ -23,6 +23,7 @@ import pytest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import platforms as harness_platforms  # noqa: E402
 from harness.program import source_dir  # noqa: E402
+from harness import wine  # noqa: E402,F401  (registers the "wine" platform)
 
 ALL_SKIPPED = 77
 DEFAULT_SCREEN = "1024x768x24"

@@ -31,6 +31,7 @@ HELPERS = {
     "NIGHTWALK_BENCH_LAYER": "bench/bench_layer_empty",
     "NIGHTWALK_SOAK_SHIM": "bench/libsoak_shim.so",
     "NIGHTWALK_SOAK_BARE": "bench/bare_sdl_recreate",
+    "NIGHTWALK_MESSAGE_LOG": "tests/conformance/message_log",
 }
 
 
