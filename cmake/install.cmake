@@ -34,6 +34,20 @@ set(NIGHTWALK_INSTALL_PROGRAMDIR lib/nightwalk CACHE STRING "Where the program g
 set(nightwalk_datadir ${CMAKE_INSTALL_DATADIR}/nightwalk)
 
 install(TARGETS nightwalk RUNTIME DESTINATION ${NIGHTWALK_INSTALL_PROGRAMDIR})
+# A stripped install (cpack with CPACK_STRIP_FILES, cmake --install --strip) also drops the
+# compilers' .comment and .note sections, as Debian's own packages do.
+if(CMAKE_OBJCOPY)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${NIGHTWALK_INSTALL_PROGRAMDIR}/nightwalk\"
+                      RESULT_VARIABLE objcopy_status)
+      if(NOT objcopy_status EQUAL 0)
+        message(FATAL_ERROR \"objcopy of the installed program failed: \${objcopy_status}\")
+      endif()
+    endif()
+  ")
+endif()
 install(FILES ${nightwalk_images} DESTINATION ${nightwalk_datadir}/data)
 
 # The launcher finds the program and the images relative to its own folder.

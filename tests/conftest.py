@@ -4,11 +4,13 @@
              parametrized over the registered platforms (ids "linux", ...), narrowed by
              @pytest.mark.platforms(...); the screen comes from a "screen" parameter of the
              test, else @pytest.mark.screen("WxHxD"), else 1024x768x24.
-  platform_pool  get(name, screen): a platform kept for the whole run, for many short tests.
+  shared_platform  the same on a display kept for the whole run (of one xdist worker), for
+             many short tests on the default screen; its programs are stopped after each test.
+  platform_pool  get(name, screen): a platform kept for the whole run.
   source     the checkout (holds data/ and docs/).
   pictures   keep(name, picture): pictures of a failed test are written to its folder
              below NIGHTWALK_TEST_OUTPUT (default: the system's temporary folder) and named
-             in the report.
+             in the report. A failed test's report also shows what its programs printed.
 A run in which every test was skipped exits with status 77, which CTest reports as "Skipped".
 """
 
@@ -21,6 +23,7 @@ import pytest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import platforms as harness_platforms  # noqa: E402
 from harness.program import source_dir  # noqa: E402
+from harness import wine  # noqa: E402,F401  (registers the "wine" platform)
 
 ALL_SKIPPED = 77
 DEFAULT_SCREEN = "1024x768x24"
@@ -34,14 +37,15 @@ def pytest_configure(config):
 
 
 def pytest_generate_tests(metafunc):
-    if "platform" not in metafunc.fixturenames:
+    used = [n for n in ("platform", "shared_platform") if n in metafunc.fixturenames]
+    if not used:
         return
     marker = metafunc.definition.get_closest_marker("platforms")
     names = list(marker.args) if marker else sorted(harness_platforms.PLATFORMS)
     unknown = [n for n in names if n not in harness_platforms.PLATFORMS]
     if unknown:
         raise pytest.UsageError(f"{metafunc.definition.nodeid}: unknown platforms {unknown}")
-    metafunc.parametrize("platform", names, indirect=True, ids=names)
+    metafunc.parametrize(used[0], names, indirect=True, ids=names)
 
 
 @pytest.fixture
@@ -60,6 +64,17 @@ def platform(request, tmp_path):
         yield opened
     finally:
         opened.close()
+
+
+@pytest.fixture
+def shared_platform(request, platform_pool):
+    """Like platform, on a display kept for the whole run (for many short runs on the default
+    screen); its programs are stopped after each test."""
+    opened = platform_pool(request.param, DEFAULT_SCREEN)
+    try:
+        yield opened
+    finally:
+        opened.stop_programs()
 
 
 @pytest.fixture(scope="session")
@@ -86,26 +101,39 @@ def source():
     return source_dir()
 
 
+class Pictures(dict):
+    """keep(name, picture) through the call; a failed test's pictures are written out."""
+
+    def __call__(self, name, picture):
+        self[name] = picture
+
+
 @pytest.fixture
-def pictures(request):
-    kept = {}
-    yield kept.__setitem__
-    report = getattr(request.node, "_nightwalk_call_report", None)
-    if kept and report is not None and report.failed:
-        base = os.environ.get("NIGHTWALK_TEST_OUTPUT") or tempfile.gettempdir()
-        folder = os.path.join(base, "nightwalk-failed", request.node.name.replace("/", "_"))
-        os.makedirs(folder, exist_ok=True)
-        for name, picture in kept.items():
-            picture.save_png(os.path.join(folder, name + ".png"))
-        report.sections.append(("pictures", f"pictures of the failure in {folder}"))
+def pictures():
+    return Pictures()
 
 
 @pytest.hookimpl(hookwrapper=True)
 def pytest_runtest_makereport(item, call):
     outcome = yield
     report = outcome.get_result()
-    if report.when == "call":
-        item._nightwalk_call_report = report
+    if report.when != "call" or not report.failed:
+        return
+    # What the programs printed, and the pictures kept, go with the failure's report.
+    for name in ("platform", "shared_platform"):
+        opened = item.funcargs.get(name)
+        for number, run in enumerate(getattr(opened, "programs", [])):
+            for stream, text in (("stdout", run.stdout()), ("stderr", run.stderr())):
+                if text:
+                    report.sections.append((f"program {number} {stream}", text[-4000:]))
+    kept = item.funcargs.get("pictures")
+    if kept:
+        base = os.environ.get("NIGHTWALK_TEST_OUTPUT") or tempfile.gettempdir()
+        folder = os.path.join(base, "nightwalk-failed", item.name.replace("/", "_"))
+        os.makedirs(folder, exist_ok=True)
+        for picture_name, picture in kept.items():
+            picture.save_png(os.path.join(folder, picture_name + ".png"))
+        report.sections.append(("pictures", f"pictures of the failure in {folder}"))
 
 
 def pytest_runtest_logreport(report):

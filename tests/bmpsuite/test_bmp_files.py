@@ -78,19 +78,10 @@ def expected_load(data, path):
     return lines, True
 
 
-@pytest.fixture
-def platform(request, platform_pool):
-    """One display per worker for all the files: each run is short, a server start is not."""
-    opened = platform_pool(request.param, "1024x768x24")
-    try:
-        yield opened
-    finally:
-        opened.stop_programs()
-
-
 @pytest.mark.platforms("linux")
 @pytest.mark.parametrize("case", cases())
-def test_bmp_file_as_wall_gives_the_readers_result(platform, tmp_path, case):
+def test_bmp_file_as_wall_gives_the_readers_result(shared_platform, tmp_path, case):
+    platform = shared_platform
     kind, name = case
     if kind == "generated":
         bmp = str(tmp_path / os.path.basename(name))

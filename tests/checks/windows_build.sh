@@ -2,10 +2,11 @@
 # tests/checks/windows_build.sh - cross-builds the native Windows program with MinGW-w64 and checks
 # the executable: PE32+ for x86-64, Windows GUI subsystem, imports only the expected system DLLs, and
 # carries no application manifest (a Windows 8+ compatibility manifest would forbid 16-bit modes).
-# Build directory: $NIGHTWALK_WINDOWS_BUILD, default build/windows.
+# Build directory: $NIGHTWALK_WINDOWS_BUILD, default build/release/windows (where the Release
+# build's tests cross-build it first, so scripts/test builds it once).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${NIGHTWALK_WINDOWS_BUILD:-$root/build/windows}
+build=${NIGHTWALK_WINDOWS_BUILD:-$root/build/release/windows}
 objdump=x86_64-w64-mingw32-objdump
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \

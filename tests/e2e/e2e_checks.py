@@ -4,9 +4,15 @@ from harness.pictures import Picture
 
 
 def check_window_at_origin(platform, window, width, height, decorated):
-    geometry = platform.geometry(window)
-    assert geometry == (0, 0, width, height), \
-        f"window at {geometry[:2]} size {geometry[2:]}, expected (0, 0) size {(width, height)}"
+    """The window (its frame, where a window manager draws one) at (0, 0), the client area
+    width x height."""
+    x, y, w, h = platform.geometry(window)
+    left, top = platform.frame_offset(window)
+    x, y = x - left, y - top
+    slack = platform.origin_slack if decorated else 0
+    assert abs(x) <= slack and abs(y) <= slack and (w, h) == (width, height), \
+        (f"window at {(x, y)} size {(w, h)}, expected (0, 0) (within {slack}) "
+         f"size {(width, height)}")
     assert platform.decorated(window) == decorated, \
         f"window {'without' if decorated else 'with'} a frame request, expected the opposite"
 

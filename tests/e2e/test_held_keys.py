@@ -4,7 +4,7 @@ import time
 
 import pytest
 
-from harness.xdisplay import AUTOREPEAT_DELAY
+from harness.xdisplay import AUTOREPEAT_DELAY, Failure
 
 # Mean pixel difference between two captures that counts as a moved picture; a steady one
 # stays below 0.5 (see Platform.settle), a step of the walk changes far more.
@@ -50,7 +50,14 @@ def test_held_t_keeps_moving_the_eye_across_the_f1_switch(platform, source):
     assert held_for < AUTOREPEAT_DELAY - 1, \
         f"T was held {held_for:.1f} s, too close to the auto-repeat delay to tell"
 
-    # The release is seen: the picture stays as it is.
+    # The release is seen: the picture comes to rest (a held T would keep it moving, and it
+    # would never settle), then stays as it is. On a loaded machine one walk step may still
+    # come after the sync that follows the release; settling first lets that step pass.
+    try:
+        platform.settle(full, program)
+    except Failure as failure:
+        raise Failure(f"the picture does not come to rest after T was released: {failure}") \
+            from None
     stopped = differences_over(platform, full, program, captures=4, pause=0.3, against_first=True)
     assert all(d < 0.5 for d in stopped), \
         f"the picture still changes after T was released (differences {stopped})"

@@ -2,7 +2,7 @@
 
 import pytest
 
-from harness.platforms import IMAGES, size_lines
+from harness.platforms import IMAGES, START, size_lines
 from e2e_checks import check_window_at_origin
 
 
@@ -16,6 +16,8 @@ def test_close_request_exits_with_zero(platform, source):
     assert not platform.windows(), "the window is still there after the exit"
 
 
+# Only where no window manager fits a framed window to the 640 x 480 screen (Wine needs one).
+@pytest.mark.platforms("linux")
 @pytest.mark.screen("640x480x16")
 def test_f1_switches_to_full_screen_and_back(platform, source, pictures):
     """On 640x480x16: F1 gives a frameless window covering the screen, F1 again a framed one;
@@ -52,3 +54,38 @@ def test_f1_switches_to_full_screen_and_back(platform, source, pictures):
     boxes = platform.boxes(program)
     if boxes is not None:
         assert len(boxes) == 1, f"unexpected message boxes: {boxes[1:]}"
+
+
+@pytest.mark.screen("640x480x16")
+def test_f1_switches_from_full_screen_to_a_window_and_back(platform, source, pictures):
+    """Yes on 640x480x16: full screen; F1 gives a framed window, F1 again full screen with the
+    same picture as the first (full-screen pictures only: a windowed 16-bit Wine window shows
+    wrong colours on Xvfb, a Wine/Xvfb fault)."""
+    program = platform.start(source)
+    platform.answer(program, START, "yes")
+    full = platform.wait_window(program)
+    check_window_at_origin(platform, full, 640, 480, decorated=False)
+    first = platform.settle(full, program)
+    pictures("first", first)
+
+    platform.wait_for_focus(full)
+    platform.hold("F1")
+    windowed = platform.wait_window(program, exclude=(full,))
+    assert platform.window_gone(full), "the full-screen window survived the switch"
+    assert platform.decorated(windowed), "the window after F1 asks for no frame"
+    assert platform.screen_size() == (640, 480), "the screen changed size"
+    platform.settle(windowed, program)
+
+    platform.wait_for_focus(windowed)
+    platform.hold("F1")
+    again = platform.wait_window(program, exclude=(full, windowed))
+    check_window_at_origin(platform, again, 640, 480, decorated=False)
+    second = platform.settle(again, program)
+    pictures("second", second)
+    assert second.mean_abs_difference(first) < 1, \
+        "the full-screen picture after switching back differs from the first one"
+
+    assert platform.quit_with_escape(program, again) == 27, "exit code after Escape"
+    eight = "".join(size_lines(source, p) for p in IMAGES)
+    assert program.stdout() == eight * 3, \
+        f"expected the eight image lines once per context (3 times), got:\n{program.stdout()}"

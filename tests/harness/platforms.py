@@ -27,6 +27,8 @@ provides (everything else here is built on it):
     window_gone(window)          whether that window is no longer shown
     windows()                    the shown windows titled like the render window
     geometry(window)             (x, y, width, height) on the screen
+    frame_offset(window)         (left, top) of the frame a window manager draws around it
+    origin_slack                 how far from (0, 0) a framed window's corner may land
     decorated(window)            whether the window asks for a frame
     screen_size()
     wait_for_focus(window)       until the window has the keyboard focus by itself
@@ -101,6 +103,7 @@ def working_folder(folder, without=(), replace=None, root=None):
 
 class Platform:
     name = None
+    origin_slack = 0
 
     @classmethod
     def unavailable(cls):
@@ -120,6 +123,10 @@ class Platform:
         for program in self.programs:
             program.kill()
         self.programs = []
+
+    def frame_offset(self, window):
+        """No window manager draws frames here."""
+        return 0, 0
 
     def run_folder(self):
         return os.path.join(self.tmp, f"run-{next(self._runs)}")

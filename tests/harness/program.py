@@ -15,6 +15,7 @@ from .xdisplay import Failure, die_with_parent, wait_until
 
 EXIT_TIMEOUT = 20.0
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                   "LeakSanitizer has encountered a fatal error",
                    "SUMMARY: UndefinedBehaviorSanitizer")
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -30,6 +31,7 @@ HELPERS = {
     "NIGHTWALK_BENCH_LAYER": "bench/bench_layer_empty",
     "NIGHTWALK_SOAK_SHIM": "bench/libsoak_shim.so",
     "NIGHTWALK_SOAK_BARE": "bench/bare_sdl_recreate",
+    "NIGHTWALK_MESSAGE_LOG": "tests/conformance/message_log",
 }
 
 

@@ -16,7 +16,7 @@ def build_package(kind):
     the package's path (the last line scripts/package prints)."""
     build = os.environ.get("NIGHTWALK_BUILD")
     assert build, "NIGHTWALK_BUILD names no build directory"
-    env = dict(os.environ, NIGHTWALK_PACKAGE_BUILD=os.path.join(build, "package-test"),
+    env = dict(os.environ, NIGHTWALK_PACKAGE_BUILD=os.path.join(os.path.abspath(build), "package-test"),
                NIGHTWALK_JOBS="4")
     done = subprocess.run([os.path.join(source_dir(), "scripts", "package"), kind], env=env,
                           capture_output=True, text=True, timeout=600)

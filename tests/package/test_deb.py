@@ -3,6 +3,7 @@ control fields (Depends as dpkg-shlibdeps computes it), lintian and appstreamcli
 answer to installing it, and the launcher of a copy unpacked into a scratch root (dpkg -x),
 started from another folder on a private Xvfb."""
 
+import hashlib
 import os
 import re
 import shlex
@@ -50,8 +51,13 @@ def root(deb, tmp_path_factory):
     return str(where)
 
 
+def control_member(deb, member):
+    """A file of the package's control archive, as dpkg-deb -I shows it."""
+    return subprocess.run(["dpkg-deb", "-I", deb, member], check=True, capture_output=True, text=True).stdout
+
+
 def control(deb):
-    text = subprocess.run(["dpkg-deb", "-f", deb], check=True, capture_output=True, text=True).stdout
+    text = control_member(deb, "control")
     fields, key = {}, None
     for line in text.splitlines():
         if line.startswith(" ") and key:
@@ -124,7 +130,7 @@ def installed_closure(clauses):
     return seen
 
 
-def test_files_modes_and_owners(deb, root, source):
+def test_files_modes_owners_and_sums(deb, root, source):
     listing = subprocess.run(["dpkg-deb", "-c", deb], check=True, capture_output=True, text=True).stdout
     files = {}
     for line in listing.splitlines():
@@ -136,6 +142,12 @@ def test_files_modes_and_owners(deb, root, source):
         else:
             files[path] = mode
     assert files == expected_files()
+    # md5sums, which dpkg --verify checks an installed copy against: every file, its right sum.
+    sums = dict(reversed(line.split(None, 1)) for line in control_member(deb, "md5sums").splitlines())
+    assert set(sums) == set(files)
+    for path, digest in sums.items():
+        with open(os.path.join(root, path), "rb") as f:
+            assert hashlib.md5(f.read()).hexdigest() == digest, f"md5sums is wrong for {path}"
     for image in IMAGES:
         with open(os.path.join(root, "usr/share/nightwalk", image), "rb") as a, \
                 open(os.path.join(source, image), "rb") as b:
@@ -213,10 +225,10 @@ def test_control_fields_and_computed_depends(deb, root):
 
 
 def test_lintian_reports_no_errors_or_warnings(deb):
-    checked = subprocess.run(["lintian", "--pedantic", "--info", deb], capture_output=True, text=True,
-                             timeout=300)
+    checked = subprocess.run(["lintian", "--pedantic", "--display-info", "--display-experimental", deb],
+                             capture_output=True, text=True, timeout=300)
     tags = [line for line in checked.stdout.splitlines() if re.match(r"^[EWIPXO]: ", line)]
-    print("lintian --pedantic --info:\n" + "\n".join(tags or ["(no tags)"]))
+    print("lintian --pedantic --display-info --display-experimental:\n" + "\n".join(tags or ["(no tags)"]))
     assert checked.returncode in (0, 1), checked.stderr
     bad = [line for line in tags if line[0] in "EW"]
     assert not bad, "\n".join(bad)

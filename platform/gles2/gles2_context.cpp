@@ -1,0 +1,207 @@
+// platform/gles2/gles2_context.cpp - contexts of the library: the ES entry points they call, GL's
+// initial state, the current context, the extension entry points and the error flag.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gles2/gles2_internal.h"
+
+namespace gles2 {
+
+Gles2Context* current = nullptr;
+
+Gles2Context* outside_begin()
+{
+    if (current != nullptr && current->in_begin) {
+        raise(*current, GL_INVALID_OPERATION);
+        return nullptr;
+    }
+    return current;
+}
+
+void raise(Gles2Context& context, GLenum error)
+{
+    if (context.error == GL_NO_ERROR)
+        context.error = error;
+}
+
+}  // namespace gles2
+
+using gles2::current;
+
+namespace {
+
+// Stores one entry point; false (and a line on standard error) when the loader has none.
+template <typename Function>
+bool load(gles2_loader loader, Function& slot, const char* name)
+{
+    void* found = loader(name);
+    if (found == nullptr)
+        std::fprintf(stderr, "gles2: no ES 2.0 entry point %s\n", name);
+    slot = reinterpret_cast<Function>(found);
+    return found != nullptr;
+}
+
+#define LOAD(member) ok = load(loader, es.member, "gl" #member) && ok
+
+bool load_functions(gles2_loader loader, EsFunctions& es)
+{
+    bool ok = true;
+    LOAD(ActiveTexture);
+    LOAD(AttachShader);
+    LOAD(BindAttribLocation);
+    LOAD(BindBuffer);
+    LOAD(BindTexture);
+    LOAD(BufferData);
+    LOAD(BufferSubData);
+    LOAD(Clear);
+    LOAD(ClearColor);
+    LOAD(ClearDepthf);
+    LOAD(CompileShader);
+    LOAD(CreateProgram);
+    LOAD(CreateShader);
+    LOAD(DepthFunc);
+    LOAD(Disable);
+    LOAD(DrawArrays);
+    LOAD(DrawElements);
+    LOAD(Enable);
+    LOAD(EnableVertexAttribArray);
+    LOAD(GenBuffers);
+    LOAD(GenTextures);
+    LOAD(GetError);
+    LOAD(GetProgramInfoLog);
+    LOAD(GetProgramiv);
+    LOAD(GetShaderInfoLog);
+    LOAD(GetShaderiv);
+    LOAD(GetString);
+    LOAD(GetUniformLocation);
+    LOAD(LinkProgram);
+    LOAD(PixelStorei);
+    LOAD(ShaderSource);
+    LOAD(TexImage2D);
+    LOAD(TexParameteri);
+    LOAD(Uniform1f);
+    LOAD(Uniform1i);
+    LOAD(Uniform3fv);
+    LOAD(Uniform4fv);
+    LOAD(UniformMatrix3fv);
+    LOAD(UniformMatrix4fv);
+    LOAD(UseProgram);
+    LOAD(VertexAttribPointer);
+    LOAD(Viewport);
+    return ok;
+}
+
+#undef LOAD
+
+// GL's initial values for everything but the lights and materials.
+void reset_state(Gles2Context& context)
+{
+    context.matrix_mode = GL_MODELVIEW;
+    context.modelview.entries[0] = gles2::identity();
+    context.modelview.depth = 1;
+    context.projection.entries[0] = gles2::identity();
+    context.projection.depth = 1;
+    context.matrix_serial = 1;
+    context.color = {{1, 1, 1, 1}};
+    context.normal = {{0, 0, 1, 0}};
+    std::memset(context.texcoord, 0, sizeof context.texcoord);
+    context.active_unit = 0;
+    context.texture_2d[0] = context.texture_2d[1] = false;
+    context.binding[0] = context.binding[1] = 0;
+    context.textures.clear();
+    context.lighting = context.normalize = context.color_material = false;
+    context.in_begin = false;
+    context.begin_mode = 0;
+    context.error = GL_NO_ERROR;
+    gles2::reset_lighting(context);
+}
+
+void APIENTRY gles2_active_texture_arb(GLenum unit)
+{
+    Gles2Context* context = gles2::outside_begin();
+    if (context == nullptr)
+        return;
+    if (unit != GL_TEXTURE0_ARB && unit != GL_TEXTURE1_ARB)
+        return gles2::raise(*context, GL_INVALID_ENUM);
+    context->active_unit = static_cast<int>(unit - GL_TEXTURE0_ARB);
+    context->es.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(context->active_unit));
+}
+
+// Allowed between glBegin and glEnd, as every current-attribute call.
+void APIENTRY gles2_multi_tex_coord_2f_arb(GLenum unit, GLfloat s, GLfloat t)
+{
+    if (current == nullptr)
+        return;
+    if (unit != GL_TEXTURE0_ARB && unit != GL_TEXTURE1_ARB)
+        return gles2::raise(*current, GL_INVALID_ENUM);
+    current->texcoord[unit - GL_TEXTURE0_ARB][0] = s;
+    current->texcoord[unit - GL_TEXTURE0_ARB][1] = t;
+}
+
+}  // namespace
+
+Gles2Context* gles2_create_context(gles2_loader loader)
+{
+    Gles2Context* context = new Gles2Context();
+    if (!load_functions(loader, context->es) || !gles2::set_up_drawing(*context)) {
+        delete context;
+        return nullptr;
+    }
+    reset_state(*context);
+    current = context;
+    return context;
+}
+
+void gles2_make_current(Gles2Context* context)
+{
+    current = context;
+}
+
+Gles2Context* gles2_current_context()
+{
+    return current;
+}
+
+void gles2_destroy_context(Gles2Context* context)
+{
+    if (current == context)
+        current = nullptr;
+    delete context;
+}
+
+gles2_proc gles2_get_proc_address(const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    if (std::strcmp(name, "glActiveTextureARB") == 0)
+        return reinterpret_cast<gles2_proc>(&gles2_active_texture_arb);
+    if (std::strcmp(name, "glMultiTexCoord2fARB") == 0)
+        return reinterpret_cast<gles2_proc>(&gles2_multi_tex_coord_2f_arb);
+    return nullptr;
+}
+
+extern "C" {
+
+// The library's errors first, then those of ES (which the library's own calls may raise).
+GLenum GLAPIENTRY glGetError(void)
+{
+    if (current == nullptr)
+        return GL_NO_ERROR;
+    GLenum error = current->error;
+    current->error = GL_NO_ERROR;
+    return error != GL_NO_ERROR ? error : current->es.GetError();
+}
+
+const GLubyte* GLAPIENTRY glGetString(GLenum name)
+{
+    Gles2Context* context = gles2::outside_begin();
+    if (context == nullptr)
+        return nullptr;
+    if (name == GL_VERSION)
+        return reinterpret_cast<const GLubyte*>("1.1 nightwalk on OpenGL ES 2.0");
+    if (name == GL_EXTENSIONS)
+        return reinterpret_cast<const GLubyte*>("GL_ARB_multitexture");
+    return context->es.GetString(name);
+}
+
+}  // extern "C"

@@ -1,0 +1,244 @@
+// platform/gles2/gles2_state.cpp - capabilities, clear values, depth, viewport, the current
+// colour and normal, lights and materials. ES keeps depth test, clear and viewport; the rest is
+// the library's own state, handed to the shaders at each draw.
+#include <cstring>
+
+#include "platform/gles2/gles2_internal.h"
+
+using gles2::current;
+using gles2::Vec4;
+
+namespace gles2 {
+
+// GL's initial lights and material: light 0 white diffuse and specular, the others dark; all at
+// (0, 0, 1, 0), no attenuation; material ambient 0.2, diffuse 0.8, no specular or emission.
+void reset_lighting(Gles2Context& context)
+{
+    for (int i = 0; i < light_count; i++) {
+        Light& light = context.lights[i];
+        float bright = i == 0 ? 1.0f : 0.0f;
+        light.enabled = false;
+        light.ambient = {{0, 0, 0, 1}};
+        light.diffuse = {{bright, bright, bright, 1}};
+        light.specular = {{bright, bright, bright, 1}};
+        light.position = {{0, 0, 1, 0}};
+        light.attenuation[0] = 1;
+        light.attenuation[1] = 0;
+        light.attenuation[2] = 0;
+    }
+    context.light_serial = 1;
+    context.front.ambient = {{0.2f, 0.2f, 0.2f, 1}};
+    context.front.diffuse = {{0.8f, 0.8f, 0.8f, 1}};
+    context.front.specular = {{0, 0, 0, 1}};
+    context.front.emission = {{0, 0, 0, 1}};
+    context.front.shininess = 0;
+}
+
+}  // namespace gles2
+
+namespace {
+
+// The library's own flag for a capability, or null for those ES keeps.
+bool* own_flag(Gles2Context& context, GLenum cap)
+{
+    if (cap == GL_LIGHTING)
+        return &context.lighting;
+    if (cap == GL_NORMALIZE)
+        return &context.normalize;
+    if (cap == GL_COLOR_MATERIAL)
+        return &context.color_material;
+    if (cap == GL_TEXTURE_2D)
+        return &context.texture_2d[context.active_unit];
+    if (cap >= GL_LIGHT0 && cap < GL_LIGHT0 + gles2::light_count)
+        return &context.lights[cap - GL_LIGHT0].enabled;
+    return nullptr;
+}
+
+// Colour material in its default mode: ambient and diffuse of both faces follow the colour.
+void track_color(Gles2Context& context)
+{
+    if (context.color_material) {
+        context.front.ambient = context.color;
+        context.front.diffuse = context.color;
+    }
+}
+
+void set_capability(GLenum cap, bool on)
+{
+    Gles2Context* context = gles2::outside_begin();
+    if (context == nullptr)
+        return;
+    bool* flag = own_flag(*context, cap);
+    if (flag != nullptr) {
+        *flag = on;
+        if (cap >= GL_LIGHT0 && cap < GL_LIGHT0 + gles2::light_count)
+            context->light_serial++;
+        if (cap == GL_COLOR_MATERIAL)
+            track_color(*context);
+    } else if (cap == GL_DEPTH_TEST || cap == GL_CULL_FACE || cap == GL_BLEND || cap == GL_DITHER) {
+        (on ? context->es.Enable : context->es.Disable)(cap);
+    } else {
+        gles2::raise(*context, GL_INVALID_ENUM);
+    }
+}
+
+void copy4(Vec4& to, const GLfloat* from)
+{
+    std::memcpy(to.v, from, sizeof to.v);
+}
+
+}  // namespace
+
+extern "C" {
+
+void GLAPIENTRY glEnable(GLenum cap)
+{
+    set_capability(cap, true);
+}
+
+void GLAPIENTRY glDisable(GLenum cap)
+{
+    set_capability(cap, false);
+}
+
+GLboolean GLAPIENTRY glIsEnabled(GLenum cap)
+{
+    Gles2Context* context = gles2::outside_begin();
+    if (context == nullptr)
+        return GL_FALSE;
+    bool* flag = own_flag(*context, cap);
+    if (flag != nullptr)
+        return *flag ? GL_TRUE : GL_FALSE;
+    gles2::raise(*context, GL_INVALID_ENUM);
+    return GL_FALSE;
+}
+
+// Only smooth shading is drawn; the mode is accepted and otherwise ignored.
+void GLAPIENTRY glShadeModel(GLenum mode)
+{
+    Gles2Context* context = gles2::outside_begin();
+    if (context != nullptr && mode != GL_SMOOTH && mode != GL_FLAT)
+        gles2::raise(*context, GL_INVALID_ENUM);
+}
+
+// ES interpolates with perspective correction always: the hint has nothing left to choose.
+void GLAPIENTRY glHint(GLenum, GLenum)
+{
+    gles2::outside_begin();
+}
+
+void GLAPIENTRY glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha)
+{
+    Gles2Context* context = gles2::outside_begin();
+    if (context != nullptr)
+        context->es.ClearColor(red, green, blue, alpha);
+}
+
+void GLAPIENTRY glClearDepth(GLclampd depth)
+{
+    Gles2Context* context = gles2::outside_begin();
+    if (context != nullptr)
+        context->es.ClearDepthf(static_cast<GLfloat>(depth));
+}
+
+void GLAPIENTRY glDepthFunc(GLenum func)
+{
+    Gles2Context* context = gles2::outside_begin();
+    if (context != nullptr)
+        context->es.DepthFunc(func);
+}
+
+void GLAPIENTRY glClear(GLbitfield mask)
+{
+    Gles2Context* context = gles2::outside_begin();
+    if (context != nullptr)
+        context->es.Clear(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
+}
+
+void GLAPIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
+{
+    Gles2Context* context = gles2::outside_begin();
+    if (context != nullptr)
+        context->es.Viewport(x, y, width, height);
+}
+
+void GLAPIENTRY glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
+{
+    if (current == nullptr)
+        return;
+    current->color = {{red, green, blue, alpha}};
+    track_color(*current);
+}
+
+void GLAPIENTRY glColor3f(GLfloat red, GLfloat green, GLfloat blue)
+{
+    glColor4f(red, green, blue, 1.0f);
+}
+
+void GLAPIENTRY glNormal3f(GLfloat x, GLfloat y, GLfloat z)
+{
+    if (current != nullptr)
+        current->normal = {{x, y, z, 0}};
+}
+
+// Positions go to eye coordinates through the modelview current now, as GL keeps them.
+void GLAPIENTRY glLightfv(GLenum light, GLenum pname, const GLfloat* params)
+{
+    Gles2Context* context = gles2::outside_begin();
+    if (context == nullptr)
+        return;
+    if (light < GL_LIGHT0 || light >= GL_LIGHT0 + gles2::light_count)
+        return gles2::raise(*context, GL_INVALID_ENUM);
+    gles2::Light& target = context->lights[light - GL_LIGHT0];
+    switch (pname) {
+    case GL_AMBIENT: copy4(target.ambient, params); break;
+    case GL_DIFFUSE: copy4(target.diffuse, params); break;
+    case GL_SPECULAR: copy4(target.specular, params); break;
+    case GL_POSITION: {
+        Vec4 given;
+        copy4(given, params);
+        const gles2::MatrixStack& stack = context->modelview;
+        target.position = gles2::transform(stack.entries[stack.depth - 1], given);
+        break;
+    }
+    case GL_CONSTANT_ATTENUATION: target.attenuation[0] = params[0]; break;
+    case GL_LINEAR_ATTENUATION: target.attenuation[1] = params[0]; break;
+    case GL_QUADRATIC_ATTENUATION: target.attenuation[2] = params[0]; break;
+    default: return gles2::raise(*context, GL_INVALID_ENUM);
+    }
+    context->light_serial++;
+}
+
+// One-sided lighting draws every face with the front material, so only GL_FRONT (and
+// GL_FRONT_AND_BACK) matter. While colour material is on, ambient and diffuse follow the colour.
+void GLAPIENTRY glMaterialfv(GLenum face, GLenum pname, const GLfloat* params)
+{
+    if (current == nullptr)
+        return;
+    if (face != GL_FRONT && face != GL_BACK && face != GL_FRONT_AND_BACK)
+        return gles2::raise(*current, GL_INVALID_ENUM);
+    if (face == GL_BACK)
+        return;
+    gles2::Material& material = current->front;
+    bool tracked = current->color_material;
+    switch (pname) {
+    case GL_AMBIENT: if (!tracked) copy4(material.ambient, params); break;
+    case GL_DIFFUSE: if (!tracked) copy4(material.diffuse, params); break;
+    case GL_AMBIENT_AND_DIFFUSE:
+        if (!tracked) {
+            copy4(material.ambient, params);
+            copy4(material.diffuse, params);
+        }
+        break;
+    case GL_SPECULAR: copy4(material.specular, params); break;
+    case GL_EMISSION: copy4(material.emission, params); break;
+    case GL_SHININESS:
+        if (params[0] < 0 || params[0] > 128)
+            return gles2::raise(*current, GL_INVALID_VALUE);
+        material.shininess = params[0];
+        break;
+    default: gles2::raise(*current, GL_INVALID_ENUM);
+    }
+}
+
+}  // extern "C"
