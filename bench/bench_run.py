@@ -116,6 +116,7 @@ def program_round(figures, bins, root, display, calls, env, reverse):
     step = {"off": fps_of(lines, "off"), "on": fps_of(lines, "on")}
     for light in ("off", "on"):
         figures.add_segment(f"step_{light}", step[light])
+        figures.add(f"step_{light}_mean", step[light]["mean"])
     figures.add("startup_ms", float(values_of(lines, "startup_ms")[0][0]))
     f1 = values_of(lines, "f1_ms")
     if len(f1) != 2:
@@ -204,6 +205,22 @@ def size_round(figures, bins, root, display, size, env):
         if got != [f"{size[0]}x{size[1]}"]:
             raise BenchError(f"window did not reach {size}: {got}")
         figures.add_segment(f"size_{size[0]}x{size[1]}_{light}", fps_of(lines, light))
+
+
+def web_round(figures, web, root, display, env):
+    """The web build in headless Chromium (bench/web_fps.js) beside this round's native frame step."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web_fps.js")
+    lines = run(["node", script, "--build", os.path.abspath(web), "--seconds", str(env["NWBENCH_SECONDS"]),
+                 "--warmup", str(env["NWBENCH_WARMUP"])], display, root, {}, timeout=180)
+    for label in ("web_off", "web_on", "web_paced_off"):
+        segment = fps_of(lines, label)
+        figures.add(label, segment["fps"])
+        figures.add(label + "_mean", segment["mean"])
+    # By mean frame rate: the page's frames come in bursts between the browser's own work, so its
+    # median frame says little about how many frames it shows.
+    for light in ("off", "on"):
+        figures.add(f"ratio_web_{light}",
+                    figures.samples[f"web_{light}_mean"][-1] / figures.samples[f"step_{light}_mean"][-1])
 
 
 def callgrind_costs(path):
@@ -360,6 +377,22 @@ def print_table(figures, args, calls_per_frame, recorder_note):
         print(f"| whole process | {info['ir_empty_layer_total']:.0f} | {info['ir_empty_sdl_total']:.0f} |")
     elif "callgrind" in info:
         print(f"CPU instructions: {info['callgrind']}")
+    if "web_off" in s:
+        print()
+        print("The web build in headless Chromium (SwiftShader WebGL, frames unpaced unless said), against the "
+              "native frame step of the same round:")
+        print("| figure | min | median | max |")
+        print("|---|---|---|---|")
+        for label, key in (("web page fps, lighting off (median frame)", "web_off"),
+                           ("web page fps, lighting off (mean)", "web_off_mean"),
+                           ("web page fps, lighting on (median frame)", "web_on"),
+                           ("web page fps, lighting on (mean)", "web_on_mean"),
+                           ("web page fps, paced by the browser's frame callback", "web_paced_off"),
+                           ("native frame step fps, lighting off (mean)", "step_off_mean"),
+                           ("native frame step fps, lighting on (mean)", "step_on_mean"),
+                           ("ratio web page / native frame step by mean fps, lighting off", "ratio_web_off"),
+                           ("ratio web page / native frame step by mean fps, lighting on", "ratio_web_on")):
+            print(f"| {label} | {triple(s[key], 3 if key.startswith('ratio') else 1)} |")
     if "polls_per_peek" in s:
         print(f"SDL event calls per empty PeekMessageA: {statistics.median(s['polls_per_peek']):.3f}; "
               f"swap interval as the driver left it: {info.get('visual', '?').split()[-1]}")
@@ -376,6 +409,7 @@ def main():
     parser.add_argument("--no-callgrind", action="store_true")
     parser.add_argument("--no-sizes", action="store_true")
     parser.add_argument("--smoke", action="store_true", help="one short run of everything but callgrind")
+    parser.add_argument("--web", help="a web build directory (emcmake): its page's frame rate beside the native one")
     parser.add_argument("--command-line", nargs="*", default=None, help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.smoke:
@@ -407,6 +441,8 @@ def main():
             for number in range(args.runs):
                 print(f"round {number + 1}/{args.runs}", file=sys.stderr, flush=True)
                 program_round(figures, bins, args.root, main_display, calls, env, number % 2 == 1)
+                if args.web:
+                    web_round(figures, args.web, args.root, main_display, env)
                 for size in SIZES[1:]:
                     if size in servers:
                         size_round(figures, bins, args.root, servers[size].display, size, env)

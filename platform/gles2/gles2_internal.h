@@ -244,6 +244,10 @@ bool set_up_drawing(Gles2Context& context);
 // The variant for the state at hand, in use on ES; null if it cannot be built.
 Program* use_program(Gles2Context& context, int variant);
 
+// Uniforms (gles2_uniforms.cpp): picks the variant for the state at hand and brings its
+// uniforms up to the GL 1.1 state; false when no program can draw.
+bool prepare_program(Gles2Context& context);
+
 // Textures (gles2_texture.cpp): whether a unit draws with its texture.
 bool unit_textured(const Gles2Context& context, int unit);
 

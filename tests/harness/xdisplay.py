@@ -230,8 +230,13 @@ class Desktop:
 
     def wait_for_focus(self, window, timeout=WINDOW_TIMEOUT):
         """Waits until the window has the keyboard focus by itself."""
-        wait_until(lambda: self.focus_window() == window, timeout,
-                   f"the keyboard focus on window {window:#x} (it is on {self.focus_window()})")
+        def probe():
+            return self.focus_window() == window
+        try:
+            wait_until(probe, timeout, f"the keyboard focus on window {window:#x}")
+        except Failure as failure:
+            focus = self.focus_window()
+            raise Failure(f"{failure} (it is on {focus:#x})" if focus else str(failure)) from None
 
     # --- input ---------------------------------------------------------------------------
 

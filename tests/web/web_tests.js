@@ -1,0 +1,247 @@
+#!/usr/bin/env node
+// tests/web/web_tests.js - end-to-end tests of the web build in headless Chromium: the page is
+// served on a loopback port and used as a person would, answering its dialogs, pressing keys and
+// looking at the canvas.
+//
+//   node tests/web/web_tests.js --build build/web [--root .] [test ...]
+//   node tests/web/web_tests.js --list
+//
+// CTest runs them through pytest (tests/web/test_browser.py), one pytest test each.
+"use strict";
+
+const path = require("path");
+const b = require("./browser");
+const { check } = b;
+
+const TITLE = "Varnick's OpenGL Framework";
+const START_QUESTION = "Start FullScreen?\n\nWould You Like To Run In Fullscreen Mode?";
+const FALLBACK_QUESTION =
+  "Orvo GL\n\nThe Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode Instead?";
+// The native build's start view and the browser's differ where two rasterisers part ways: edges
+// of polygons a pixel apart (SwiftShader against llvmpipe), texels at the ends of a filtering
+// step, per-vertex lighting rounded in another order. Measured: 99.8 % of the pixels within 8
+// levels. The test also holds the lit picture against the unlit reference, which must fail
+// this limit: it tells a change of state from rasterising differences.
+const LEVELS = 8;
+const SHARE = 0.99;
+
+const tests = {};
+
+async function withPage(args, body, rewrite = null) {
+  const { server, url } = await b.serve(args.build, rewrite);
+  const { browser, close } = await b.launch();
+  try {
+    const page = await browser.newPage();
+    const session = new b.Session(page, url);
+    await body(session, browser);
+    check(session.errors.length === 0, `page errors: ${session.errors.join("; ")}`);
+  } finally {
+    await close();
+    server.close();
+  }
+}
+
+// No at the start question: a 640 x 480 window in the page.
+async function startWindowed(s) {
+  await s.open(["dismiss"]);
+  await s.waitDialogs(1);
+  await s.waitFrames(5);
+}
+
+tests.start_question_no_gives_a_640x480_canvas_titled_as_the_window = async (args) => {
+  await withPage(args, async (s) => {
+    await startWindowed(s);
+    check(s.dialogs[0].type === "confirm" && s.dialogs[0].message === START_QUESTION,
+          `start question ${JSON.stringify(s.dialogs[0])}`);
+    const canvases = await s.canvases();
+    check(canvases.length === 1, `canvases ${JSON.stringify(canvases)}`);
+    const c = canvases[0];
+    check(c.width === 640 && c.height === 480 && c.shownWidth === 640 && c.shownHeight === 480,
+          `canvas ${c.width}x${c.height} shown as ${c.shownWidth}x${c.shownHeight}`);
+    check(!c.hidden && c.focused, `canvas hidden ${c.hidden}, focused ${c.focused}`);
+    const title = await s.page.title();
+    check(title === TITLE, `page title ${JSON.stringify(title)}`);
+    const fullscreen = await s.page.evaluate(() => document.fullscreenElement !== null);
+    check(!fullscreen, "No at the start question still went full screen");
+    check(s.dialogs.length === 1, `dialogs after No: ${JSON.stringify(s.dialogs)}`);
+    // Standard output: each image's width and height, in the page's log.
+    const lines = (await s.log()).trim().split("\n");
+    check(lines.length === 8 && lines[0] === "Width of data/wall.bmp: 256" && lines[7] === "Height of data/light3.bmp: 256",
+          `log ${JSON.stringify(lines)}`);
+  });
+};
+
+// Yes at the start question: the page has no user gesture to go full screen with, so the display
+// offers no such mode and the program asks its own question; Yes there gives the window.
+tests.start_question_yes_without_a_gesture_asks_for_a_window_instead = async (args) => {
+  await withPage(args, async (s) => {
+    await s.open(["accept", "accept"]);
+    await s.waitDialogs(2);
+    check(s.dialogs[1].type === "confirm" && s.dialogs[1].message === FALLBACK_QUESTION,
+          `second dialog ${JSON.stringify(s.dialogs[1])}`);
+    await s.waitFrames(5);
+    const canvases = await s.canvases();
+    check(canvases.length === 1 && canvases[0].shownWidth === 640, `canvases ${JSON.stringify(canvases)}`);
+    const fullscreen = await s.page.evaluate(() => document.fullscreenElement !== null);
+    check(!fullscreen, "the page went full screen without a gesture");
+  });
+};
+
+tests.declining_the_window_fallback_ends_with_zero = async (args) => {
+  await withPage(args, async (s) => {
+    await s.open(["accept", "dismiss", "accept"]);
+    const status = await s.waitEnded();
+    check(s.dialogs.length === 3 && s.dialogs[2].type === "alert" &&
+          s.dialogs[2].message === "ERROR\n\nProgram Will Now Close.", `dialogs ${JSON.stringify(s.dialogs)}`);
+    check(status === "nightwalk has ended with exit status 0", `status ${JSON.stringify(status)}`);
+    check((await s.canvases()).length === 0, "a canvas is left after the end");
+  });
+};
+
+tests.start_view_matches_the_native_build_and_l_toggles_lighting = async (args) => {
+  await withPage(args, async (s) => {
+    await startWindowed(s);
+    const unlit = await s.picture();
+    const shots = path.join(args.root, "docs", "screenshots");
+    const nativeUnlit = b.loadPng(path.join(shots, "start-unlit.png"));
+    const nativeLit = b.loadPng(path.join(shots, "start-lit.png"));
+    const start = b.agreement(unlit, nativeUnlit, LEVELS);
+    console.log(`unlit start view against the native build: ${(start.share * 100).toFixed(2)} % of pixels ` +
+                `within ${LEVELS} levels, mean difference ${start.mean.toFixed(2)}`);
+    check(start.share >= SHARE, `only ${(start.share * 100).toFixed(2)} % of the pixels agree with the native build`);
+
+    await s.hold("KeyL");
+    const lit = await s.picture();
+    const changed = b.agreement(lit, unlit, 0);
+    check(changed.mean > 1.0, `L changed the picture by only ${changed.mean.toFixed(2)} on average`);
+    const litAgreement = b.agreement(lit, nativeLit, LEVELS);
+    console.log(`lit start view against the native build: ${(litAgreement.share * 100).toFixed(2)} % of pixels ` +
+                `within ${LEVELS} levels, mean difference ${litAgreement.mean.toFixed(2)}`);
+    check(litAgreement.share >= SHARE, `only ${(litAgreement.share * 100).toFixed(2)} % of the lit pixels agree`);
+    const crossed = b.agreement(lit, nativeUnlit, LEVELS);
+    console.log(`lit view against the native unlit view: ${(crossed.share * 100).toFixed(2)} % within ${LEVELS} levels`);
+    check(crossed.share < SHARE, "the lit picture passes for the unlit one: the limit tells nothing apart");
+
+    await s.hold("KeyL");
+    const back = b.agreement(await s.picture(), unlit, 0);
+    check(back.mean < 0.01, `L again left a picture ${back.mean.toFixed(2)} from the unlit one`);
+  });
+};
+
+// At the start angle T walks towards the ground's near edge, which comes down the picture.
+tests.t_moves_the_near_edge_of_the_ground_down = async (args) => {
+  await withPage(args, async (s) => {
+    await startWindowed(s);
+    const edges = [b.groundNearEdge(await s.picture())];
+    for (let i = 0; i < 30 && edges[edges.length - 1] < edges[0] + 15; ++i) {
+      await s.hold("KeyT", 4);
+      edges.push(b.groundNearEdge(await s.picture()));
+    }
+    console.log(`near edge rows while T was held: ${edges.join(" ")}`);
+    check(edges.every((edge, i) => i === 0 || edge >= edges[i - 1]), `the near edge went up: ${edges}`);
+    check(edges[edges.length - 1] >= edges[0] + 15, `the near edge moved only from ${edges[0]} to ${edges[edges.length - 1]}`);
+  });
+};
+
+// A key press is a user gesture, and headless Chromium grants full screen after one: F1 puts the
+// page's display full screen with a new canvas scaled to it, F1 again returns to a window. (The
+// refusal without a gesture is the start question's test above.)
+tests.f1_switches_to_full_screen_and_back = async (args) => {
+  await withPage(args, async (s) => {
+    await startWindowed(s);
+    await s.hold("F1");
+    await s.waitFrames(5);
+    const fullscreen = await s.page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+    check(fullscreen === "display", `after F1 the page is not full screen (${fullscreen}); dialogs ${JSON.stringify(s.dialogs)}`);
+    let canvases = await s.canvases();
+    check(canvases.length === 1 && canvases[0].id === "window-2" && canvases[0].width === 640 && canvases[0].height === 480,
+          `after F1 the window was not made anew: ${JSON.stringify(canvases)}`);
+    const screen = await s.page.evaluate(() => [window.innerWidth, window.innerHeight]);
+    check(canvases[0].shownWidth === screen[0] && canvases[0].shownHeight === screen[1],
+          `the full-screen canvas shows as ${canvases[0].shownWidth}x${canvases[0].shownHeight} on ${screen}`);
+    await s.hold("F1");
+    await s.waitFrames(5);
+    canvases = await s.canvases();
+    const after = await s.page.evaluate(() => document.fullscreenElement !== null);
+    check(!after && canvases.length === 1 && canvases[0].id === "window-3" && canvases[0].shownWidth === 640,
+          `after F1 again: full screen ${after}, canvases ${JSON.stringify(canvases)}`);
+    check(s.dialogs.length === 1, `dialogs ${JSON.stringify(s.dialogs)}`);
+  });
+};
+
+// A hidden tab is a minimised window: no frame is drawn until the tab shows again.
+tests.hidden_tab_draws_nothing_until_shown = async (args) => {
+  await withPage(args, async (s, browser) => {
+    await startWindowed(s);
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await s.page.waitForFunction(() => document.hidden, { timeout: 10000 });
+    await new Promise((wake) => setTimeout(wake, 500));
+    const hiddenStart = await s.frames();
+    await new Promise((wake) => setTimeout(wake, 1500));
+    const hiddenEnd = await s.frames();
+    check(hiddenEnd === hiddenStart, `${hiddenEnd - hiddenStart} frames were drawn in a hidden tab`);
+    await s.page.bringToFront();
+    await s.waitFrames(5);
+  });
+};
+
+tests.escape_ends_and_the_page_shows_the_status = async (args) => {
+  await withPage(args, async (s) => {
+    await startWindowed(s);
+    await s.page.keyboard.down("Escape");
+    const status = await s.waitEnded();
+    // Esc ends the loop with the last message taken, Esc's WM_KEYDOWN (VK_ESCAPE, 27).
+    check(status === "nightwalk has ended with exit status 27", `status ${JSON.stringify(status)}`);
+    check((await s.canvases()).length === 0, "the canvas is still there");
+    await s.page.keyboard.up("Escape");
+  });
+};
+
+// The images travel in nightwalk.data; the server leaves boden.bmp out of its file list.
+tests.missing_boden_prints_file_not_found_and_ends_with_one = async (args) => {
+  const hide = (name, bytes) =>
+    name === "nightwalk.js" ? Buffer.from(bytes.toString("latin1").replace('"/data/boden.bmp"', '"/data/hidden.bmp"'), "latin1") : bytes;
+  await withPage(args, async (s) => {
+    await s.open(["dismiss"]);
+    const status = await s.waitEnded();
+    const lines = (await s.log()).trim().split("\n");
+    check(JSON.stringify(lines) === JSON.stringify(["Width of data/wall.bmp: 256", "Height of data/wall.bmp: 256",
+                                                     "File Not Found : data/boden.bmp"]),
+          `log ${JSON.stringify(lines)}`);
+    check(status === "nightwalk has ended with exit status 1", `status ${JSON.stringify(status)}`);
+  }, hide);
+};
+
+async function main() {
+  const args = { build: null, root: path.join(__dirname, "..", ".."), names: [] };
+  const argv = process.argv.slice(2);
+  if (argv.includes("--list")) {
+    console.log(Object.keys(tests).join("\n"));
+    return;
+  }
+  for (let i = 0; i < argv.length; ++i) {
+    if (argv[i] === "--build") args.build = path.resolve(argv[++i]);
+    else if (argv[i] === "--root") args.root = path.resolve(argv[++i]);
+    else args.names.push(argv[i]);
+  }
+  if (!args.build) throw new Error("give --build <web build directory>");
+  const names = args.names.length ? args.names : Object.keys(tests);
+  let failed = 0;
+  for (const name of names) {
+    if (!tests[name]) throw new Error(`no test ${name}`);
+    const started = Date.now();
+    try {
+      await tests[name](args);
+      console.log(`PASS ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+    } catch (error) {
+      ++failed;
+      console.log(`FAIL ${name}: ${error instanceof b.Failure ? error.message : error.stack}`);
+    }
+  }
+  process.exitCode = failed ? 1 : 0;
+}
+
+// Nothing here may outlive a hung browser.
+setTimeout(() => { console.log("FAIL: the tests did not end within 300 s"); process.exit(1); }, 300000).unref();
+main().catch((error) => { console.log(error.stack); process.exitCode = 1; });
