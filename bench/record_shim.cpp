@@ -286,6 +286,17 @@ void APIENTRY glTexImage2D(GLenum target, GLint level, GLint internal_format, GL
             (target, level, internal_format, width, height, border, format, type, pixels));
 }
 
+// The texture-size checks before each upload: queries change nothing a replay would need.
+void APIENTRY glGetIntegerv(GLenum pname, GLint* params)
+{
+    FORWARD(glGetIntegerv, (GLenum, GLint*), (pname, params));
+}
+
+void APIENTRY glGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* params)
+{
+    FORWARD(glGetTexLevelParameteriv, (GLenum, GLint, GLenum, GLint*), (target, level, pname, params));
+}
+
 void APIENTRY gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble z_near, GLdouble z_far)
 {
     if (take()) { put(op_perspective); put_double(fovy); put_double(aspect); put_double(z_near); put_double(z_far); }

@@ -9,10 +9,20 @@
 //   - a header read past the end of the file takes -1 for each missing byte, as fgetc gives it;
 //   - width * height * 3 above 4294967295 bytes is refused before anything is allocated;
 //   - B, G, R is turned into R, G, B in place;
+//   - only a regular file is read: a named pipe, directory, device or socket is refused at once,
+//     without waiting for a writer or a device;
 //   - the file is closed on every path; on false the record holds no usable image and no block.
 #include "render/bmp_reader.h"
 
 #include <cstdlib>
+
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 // The largest pixel block accepted: the size has to fit an unsigned 32-bit count.
 static const uint64_t max_block_size = 4294967295u;
@@ -102,13 +112,85 @@ static bool read_bmp24(FILE* file, const char* path, RgbImage* image)
     return read_pixels(file, path, image);
 }
 
+// What a file is when it is not a regular one, for the message; null for a regular file.
+static const char* odd_file_kind(unsigned mode)
+{
+#ifdef _WIN32
+    switch (mode & _S_IFMT) {
+    case _S_IFREG: return nullptr;
+    case _S_IFDIR: return "directory";
+    case _S_IFCHR: return "device";
+    default: return "file of another kind";
+    }
+#else
+    if (S_ISREG(mode)) return nullptr;
+    if (S_ISDIR(mode)) return "directory";
+    if (S_ISFIFO(mode)) return "named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "device";
+    if (S_ISSOCK(mode)) return "socket";
+    return "file of another kind";
+#endif
+}
+
+// Prints the refusal of a path that names no regular file; false when it is one.
+static bool refuse_odd_file(const char* path, unsigned mode)
+{
+    const char* kind = odd_file_kind(mode);
+    if (kind == nullptr) return false;
+    printf("%s is a %s, not an image file\n", path, kind);
+    return true;
+}
+
+// Opens path for binary reading if it is a regular file; otherwise prints why not and gives null.
+// A named pipe would block an ordinary open until a writer comes, and a device may never end, so
+// the file is opened without waiting and looked at before anything is read.
+static FILE* open_regular_file(const char* path)
+{
+#ifdef _WIN32
+    FILE* file = fopen(path, "rb");
+    struct _stat status;
+    if (file == nullptr) {
+        if (_stat(path, &status) != 0 || !refuse_odd_file(path, status.st_mode))
+            printf("File Not Found : %s\n", path);
+        return nullptr;
+    }
+    if (_fstat(_fileno(file), &status) == 0 && refuse_odd_file(path, status.st_mode)) {
+        fclose(file);
+        return nullptr;
+    }
+    return file;
+#else
+    struct stat status;
+    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        // A socket cannot be opened at all; it still deserves more than "not found".
+        if (stat(path, &status) != 0 || !refuse_odd_file(path, status.st_mode))
+            printf("File Not Found : %s\n", path);
+        return nullptr;
+    }
+    if (fstat(descriptor, &status) != 0) {
+        printf("File Not Found : %s\n", path);
+        close(descriptor);
+        return nullptr;
+    }
+    if (refuse_odd_file(path, status.st_mode)) {
+        close(descriptor);
+        return nullptr;
+    }
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = fdopen(descriptor, "rb");
+    if (file == nullptr) {
+        close(descriptor);
+        printf("File Not Found : %s\n", path);
+    }
+    return file;
+#endif
+}
+
 bool load_bmp24(const char* path, RgbImage* image)
 {
-    FILE* file = fopen(path, "rb");
-    if (file == nullptr) {
-        printf("File Not Found : %s\n", path);
-        return false;
-    }
+    FILE* file = open_regular_file(path);
+    if (file == nullptr) return false;
     bool loaded = read_bmp24(file, path, image);
     fclose(file);
     return loaded;

@@ -32,10 +32,37 @@ static void allocate_images()
     }
 }
 
-// Loads one image or ends the process with status 1; the reader has printed the reason.
+// Whether the current context can hold the image as a texture. Mesa overruns its own buffers
+// when handed a side far above its limit, so nothing GL would not take is ever uploaded: the
+// limit is asked first, then a proxy upload says whether the real one would be accepted.
+static bool fits_as_texture(const char* path, const RgbImage* image)
+{
+    unsigned long width = image->width;
+    unsigned long height = image->height;
+    GLint largest_side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest_side);
+    if (largest_side > 0 && (width > static_cast<unsigned long>(largest_side) ||
+                             height > static_cast<unsigned long>(largest_side))) {
+        printf("Image in %s is too large for a texture: %lu x %lu pixels, sides up to %d\n", path, width,
+               height, static_cast<int>(largest_side));
+        return false;
+    }
+    glTexImage2D(GL_PROXY_TEXTURE_2D, 0, 3, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                 GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    GLint proxy_width = 0;
+    glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &proxy_width);
+    if (proxy_width == 0) {
+        printf("Image in %s cannot be a texture here: %lu x %lu pixels\n", path, width, height);
+        return false;
+    }
+    return true;
+}
+
+// Loads one image or ends the process with status 1; the reader, or the texture check, has
+// printed the reason.
 static void load_or_exit(const char* path, RgbImage* image)
 {
-    if (!load_bmp24(path, image)) std::exit(1);
+    if (!load_bmp24(path, image) || !fits_as_texture(path, image)) std::exit(1);
 }
 
 // Binds name on the active unit and gives it filters, wrapping and the image.

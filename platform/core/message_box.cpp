@@ -1,5 +1,7 @@
 // platform/core/message_box.cpp - MessageBoxA: the buttons and icon a style asks for, the answer of
 // a box closed without a button, and the focus handed back to the window that had it.
+#include <cstdio>
+
 #include "platform/core/core.h"
 
 namespace {
@@ -55,7 +57,11 @@ int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
         native_raise_window(record->native);
         native_focus_window(record->native);
     }
-    if (answer == NATIVE_BOX_FAILED) set_last_error(ERROR_INVALID_WINDOW_HANDLE);
+    if (answer == NATIVE_BOX_FAILED) {
+        // Nobody saw it: what it said still reaches whoever started the program.
+        std::fprintf(stderr, "A message box could not be shown. It said:\n%s: %s\n", box.caption, box.text);
+        set_last_error(ERROR_INVALID_WINDOW_HANDLE);
+    }
     if (answer == NATIVE_BOX_CLOSED) answer = set.closed;
     // Traced once answered: nothing runs while a box is up.
     trace_call("MessageBoxA %s | %s | 0x%x -> %d", text ? text : "", caption ? caption : "", type, answer);

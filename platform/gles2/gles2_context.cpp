@@ -68,6 +68,7 @@ bool load_functions(gles2_loader loader, EsFunctions& es)
     LOAD(GenBuffers);
     LOAD(GenTextures);
     LOAD(GetError);
+    LOAD(GetIntegerv);
     LOAD(GetProgramInfoLog);
     LOAD(GetProgramiv);
     LOAD(GetShaderInfoLog);

@@ -75,6 +75,7 @@ struct EsFunctions {
     void(GLAPIENTRY* GenBuffers)(GLsizei, GLuint*);
     void(GLAPIENTRY* GenTextures)(GLsizei, GLuint*);
     GLenum(GLAPIENTRY* GetError)();
+    void(GLAPIENTRY* GetIntegerv)(GLenum, GLint*);
     void(GLAPIENTRY* GetProgramInfoLog)(GLuint, GLsizei, GLsizei*, char*);
     void(GLAPIENTRY* GetProgramiv)(GLuint, GLenum, GLint*);
     void(GLAPIENTRY* GetShaderInfoLog)(GLuint, GLsizei, GLsizei*, char*);
@@ -196,6 +197,7 @@ struct Gles2Context {
     bool texture_2d[2];
     GLuint binding[2];
     std::vector<gles2::TextureInfo> textures;
+    GLsizei proxy_width, proxy_height;  // level 0 of GL_PROXY_TEXTURE_2D: 0 x 0 when refused
 
     bool lighting, normalize, color_material;
     gles2::Light lights[gles2::light_count];

@@ -112,6 +112,18 @@ void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internal_format, 
     Gles2Context* context = gles2::outside_begin();
     if (context == nullptr)
         return;
+    if (target == GL_PROXY_TEXTURE_2D && level == 0) {
+        // ES has no proxies: the answer is what the upload below would take, within ES's limit.
+        GLint largest_side = 0;
+        context->es.GetIntegerv(GL_MAX_TEXTURE_SIZE, &largest_side);
+        GLint proxy_format = es_internal_format(internal_format);
+        bool taken = proxy_format != 0 && proxy_format == es_internal_format(static_cast<GLint>(format)) &&
+                     power_of_two(width) && power_of_two(height) && border == 0 && width <= largest_side &&
+                     height <= largest_side;
+        context->proxy_width = taken ? width : 0;
+        context->proxy_height = taken ? height : 0;
+        return;
+    }
     if (target != GL_TEXTURE_2D)
         return gles2::raise(*context, GL_INVALID_ENUM);
     GLint es_format = es_internal_format(internal_format);
@@ -122,6 +134,28 @@ void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internal_format, 
     context->es.TexImage2D(target, level, es_format, width, height, 0, format, type, pixels);
     if (level == 0)
         texture_record(*context, context->binding[context->active_unit]).has_image = true;
+}
+
+// Only the proxy's level-0 size: what the texture-size check before an upload asks.
+void GLAPIENTRY glGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* params)
+{
+    Gles2Context* context = gles2::outside_begin();
+    if (context == nullptr)
+        return;
+    if (target != GL_PROXY_TEXTURE_2D || level != 0 || (pname != GL_TEXTURE_WIDTH && pname != GL_TEXTURE_HEIGHT))
+        return gles2::raise(*context, GL_INVALID_ENUM);
+    params[0] = pname == GL_TEXTURE_WIDTH ? context->proxy_width : context->proxy_height;
+}
+
+// Only the largest texture side, which ES answers itself.
+void GLAPIENTRY glGetIntegerv(GLenum pname, GLint* params)
+{
+    Gles2Context* context = gles2::outside_begin();
+    if (context == nullptr)
+        return;
+    if (pname != GL_MAX_TEXTURE_SIZE)
+        return gles2::raise(*context, GL_INVALID_ENUM);
+    context->es.GetIntegerv(pname, params);
 }
 
 }  // extern "C"

@@ -68,6 +68,7 @@ void queue_sdl_key(SDL_Keycode sym, SDL_Scancode scancode, bool down, bool repea
 
 void native_poll_events()
 {
+    deliver_quit_signal();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -90,10 +91,12 @@ void native_idle()
 
 void native_allow_screen_saver(bool allowed)
 {
-    if (allowed)
+    if (allowed) {
         SDL_EnableScreenSaver();
-    else
+        resume_x_screen_saver();
+    } else {
         SDL_DisableScreenSaver();
+    }
 }
 
 // A desktop has no failure injection and no trace.

@@ -24,3 +24,33 @@ bool take_back_held_key(SDL_Scancode scancode);
 // Delivers the key-up of each key held across a destroy that X now reports released.
 // Costs nothing while no such key is held.
 void release_held_keys();
+
+// ---- Signals (sdl_signals.cpp) ----
+// SIGTERM, SIGINT and SIGHUP from now on ask the program to close; a second one ends it at once.
+void install_quit_signals();
+bool quit_signal_arrived();
+// Around SDL_ShowMessageBox: a quit signal meanwhile ends the box's process.
+void begin_message_box();
+void end_message_box();
+// What native_message_box gives once a quit signal came: with no window it ends the process
+// (status 0, as a close), otherwise the box counts as closed.
+int answer_after_quit_signal();
+// Run by every poll: the first quit signal becomes the close button of a window (without one,
+// the process ends as above).
+void deliver_quit_signal();
+// The backend's windows, as they are made and destroyed: where a quit signal's close goes.
+void track_window(SDL_Window* window, bool alive);
+
+// ---- X11 beyond SDL (sdl_x11_display.cpp) ----
+// A lost X connection ends the process with a line on standard error and status 1.
+void watch_x_connection();
+// Remembers SDL's X connection from a window (nothing for other drivers).
+void note_x_window(SDL_Window* native);
+// Lifts a screen-saver suspension SDL_EnableScreenSaver left in place.
+void resume_x_screen_saver();
+
+// ---- Video driver (sdl_video_driver.cpp) ----
+// Before SDL_Init: the driver and hints that work here.
+void choose_video_driver();
+// After SDL_Init: true, with a line on standard error, for a driver that shows nothing.
+bool refuse_invisible_video_driver();

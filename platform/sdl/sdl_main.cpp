@@ -8,26 +8,27 @@
 
 int main(int, char**)
 {
+    // Image lines survive a session that hangs or is killed, even into a pipe or a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     // Closing the window is a WM_SYSCOMMAND for the program to handle, not a quit of its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Windows does not minimise a full-screen program that loses the focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Signals are the layer's own (sdl_signals.cpp): they close the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window procedure decides about the screen saver (SC_SCREENSAVE), not SDL_Init.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    choose_video_driver();
+    install_quit_signals();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "nightwalk: cannot start the video system: %s\n", SDL_GetError());
         return 1;
     }
-    // Without a display SDL falls back to its invisible drivers; nobody could answer a box there.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    bool invisible =
-        driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
-    if (invisible && SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
-        std::fprintf(stderr, "nightwalk: no display to open a window on (is DISPLAY set?)\n");
+    if (refuse_invisible_video_driver()) {
         SDL_Quit();
         return 1;
     }
+    watch_x_connection();
     // Also on exit() from inside the program, so a changed X display mode is restored.
     std::atexit(SDL_Quit);
     static char command_line[] = "";

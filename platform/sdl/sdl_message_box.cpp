@@ -1,5 +1,7 @@
 // platform/sdl/sdl_message_box.cpp - message boxes as SDL message boxes. Under X11 the box runs in
 // a child process and this thread pumps nothing meanwhile, so no window procedure runs during it.
+#include <cstdio>
+
 #include "platform/sdl/sdl_internal.h"
 
 namespace {
@@ -33,7 +35,16 @@ int native_message_box(const NativeBox* box)
     data.message = box->text;
     data.numbuttons = count;
     data.buttons = buttons;
+    // A box asked for while the program is being ended by a signal is not shown at all.
+    if (quit_signal_arrived()) return answer_after_quit_signal();
     int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) return NATIVE_BOX_FAILED;
+    begin_message_box();
+    int shown = SDL_ShowMessageBox(&data, &pressed);
+    end_message_box();
+    if (quit_signal_arrived()) return answer_after_quit_signal();
+    if (shown != 0) {
+        std::fprintf(stderr, "nightwalk: SDL could not show a message box: %s\n", SDL_GetError());
+        return NATIVE_BOX_FAILED;
+    }
     return pressed >= 0 ? pressed : NATIVE_BOX_CLOSED;
 }

@@ -49,6 +49,10 @@ NativeWindow* native_realise_window(const NativeWindowSpec* spec)
         SDL_DestroyWindow(window);
         return nullptr;
     }
+    if (window != nullptr) {
+        note_x_window(window);
+        track_window(window, true);
+    }
     return native_of(window);
 }
 
@@ -75,6 +79,7 @@ void native_focus_window(NativeWindow* window)
 void native_destroy_window(NativeWindow* window)
 {
     // Keys held now stay down for the program: Windows goes on sending them to the next focus window.
+    track_window(sdl_window(window), false);
     destroy_keeping_held_keys(sdl_window(window));
 }
 

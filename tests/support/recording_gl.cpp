@@ -302,4 +302,5 @@ void rec_reset()
     rec_clear_log();
     rec_clear_marker();
     recgl::reset_quadrics();
+    rec_require_power_of_two_textures(false);
 }

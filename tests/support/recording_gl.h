@@ -117,6 +117,7 @@ struct RecContext {
     GLenum depth_func;
     std::map<GLenum, GLenum> hints;  // target -> mode, GL_DONT_CARE when absent
     GLint viewport[4];            // x, y, width, height
+    GLsizei proxy_width, proxy_height;  // level 0 of GL_PROXY_TEXTURE_2D: 0 x 0 when refused
     int unpack_alignment, pack_alignment;
     RecPerspective perspective;
     RecLookAt look_at;
@@ -226,6 +227,10 @@ void rec_clear_marker();
 void rec_fail_new_quadric(int count);
 // Quadrics created and not yet deleted.
 int rec_live_quadrics();
+
+// true: texture sides must be powers of two, as in OpenGL 1.1 without extensions (uploads of
+// other sizes are refused, and so are their proxies); false (the default, as Mesa): any size.
+void rec_require_power_of_two_textures(bool required);
 
 // Drops every context, the log, the marker and the quadric failure: a fresh recording GL.
 void rec_reset();

@@ -9,6 +9,20 @@ static const GLenum bgr_format = 0x80E0;          // GL_BGR
 static const GLenum bgra_format = 0x80E1;         // GL_BGRA
 static const GLint clamp_to_edge = 0x812F;        // GL_CLAMP_TO_EDGE
 static const GLsizei max_texture_size = 16384;    // Mesa's limit
+static bool power_of_two_only = false;            // rec_require_power_of_two_textures
+
+static bool power_of_two(GLsizei side)
+{
+    return side > 0 && (side & (side - 1)) == 0;
+}
+
+// Whether a level-0 image of that size is accepted (GL_INVALID_VALUE otherwise).
+static bool acceptable_size(GLsizei width, GLsizei height)
+{
+    if (width < 0 || height < 0 || width > max_texture_size || height > max_texture_size)
+        return false;
+    return !power_of_two_only || (power_of_two(width) && power_of_two(height));
+}
 
 // A fresh texture object with GL's default parameters.
 static RecTexture new_texture(GLuint name)
@@ -156,10 +170,18 @@ void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internalformat, G
                          double(reinterpret_cast<uintptr_t>(pixels))});
     if (!c)
         return;
-    if (target != GL_TEXTURE_2D || components(format) == 0 || type_size(type) == 0)
+    bool proxy = target == GL_PROXY_TEXTURE_2D;
+    if ((target != GL_TEXTURE_2D && !proxy) || components(format) == 0 || type_size(type) == 0)
         return raise(*c, GL_INVALID_ENUM, "glTexImage2D");
-    if (level < 0 || width < 0 || height < 0 || width > max_texture_size ||
-        height > max_texture_size || (border != 0 && border != 1) ||
+    if (proxy && level == 0) {
+        // A proxy raises no error for a size it refuses: its level reads back as 0 x 0.
+        bool taken = acceptable_size(width, height) && (border == 0 || border == 1) &&
+                     valid_internal_format(internalformat);
+        c->proxy_width = taken ? width : 0;
+        c->proxy_height = taken ? height : 0;
+        return;
+    }
+    if (level < 0 || !acceptable_size(width, height) || (border != 0 && border != 1) ||
         !valid_internal_format(internalformat))
         return raise(*c, GL_INVALID_VALUE, "glTexImage2D");
     if (level != 0)
@@ -184,4 +206,21 @@ void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internalformat, G
     t.checksum = bytes ? fnv1a(t.pixels.data(), t.pixels.size()) : 0;
 }
 
+// Only the proxy's level-0 size is recorded.
+void GLAPIENTRY glGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* params)
+{
+    RecContext* c = enter_outside_begin("glGetTexLevelParameteriv",
+                                        {double(target), double(level), double(pname)});
+    if (!c)
+        return;
+    if (target != GL_PROXY_TEXTURE_2D || level != 0 || (pname != GL_TEXTURE_WIDTH && pname != GL_TEXTURE_HEIGHT))
+        return recgl::fault("glGetTexLevelParameteriv: only the proxy's level-0 size is recorded");
+    params[0] = pname == GL_TEXTURE_WIDTH ? c->proxy_width : c->proxy_height;
+}
+
 }  // extern "C"
+
+void rec_require_power_of_two_textures(bool required)
+{
+    power_of_two_only = required;
+}

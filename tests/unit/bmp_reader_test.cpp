@@ -6,6 +6,10 @@
 
 #include <sstream>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
 namespace {
 
 // Text with every "{}" replaced by path.
@@ -120,6 +124,44 @@ TEST(load_bmp24, reports_each_file_exactly_and_reads_pixels_from_offset_54)
             EXPECT_EQ(image.pixels, nullptr) << "a refused image keeps no block";
         }
     }
+}
+
+// Names that are no regular file are refused at once: a named pipe without a writer would block
+// an ordinary open forever, and a directory would read as nonsense sizes. Nothing is left open.
+TEST(load_bmp24, refuses_what_is_not_a_regular_file_without_blocking)
+{
+    const std::string dir = bmp_temp_dir();
+    const std::string fifo = dir + "/pipe.bmp", directory = dir + "/folder.bmp", socket_path = dir + "/socket.bmp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+    int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    socket_path.copy(address.sun_path, socket_path.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const struct {
+        std::string path;
+        const char* kind;
+    } cases[] = {
+        {fifo, "named pipe"},
+        {directory, "directory"},
+        {"/dev/zero", "device"},  // would read zeros for ever
+        {socket_path, "socket"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const int descriptors = bmp_open_descriptors();
+        RgbImage image = {0xDEAD, 0xBEEF, nullptr};
+        bool loaded = true;
+        std::string output = bmp_capture_stdout([&] { loaded = load_bmp24(c.path.c_str(), &image); });
+        EXPECT_EQ(output, c.path + " is a " + c.kind + ", not an image file\n");
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(image.pixels, nullptr);
+        EXPECT_EQ(bmp_open_descriptors(), descriptors) << "the file was left open";
+    }
+    close(listener);
 }
 
 TEST(read_u32le, sums_bytes_little_endian_with_eof_as_minus_one)

@@ -170,6 +170,22 @@ TEST_F(platform_core, message_box_buttons_icons_and_the_answer_of_a_closed_box)
     }
 }
 
+// A box nobody could see still tells whoever started the program what it said; one that was
+// shown (answered or closed) writes nothing.
+TEST_F(platform_core, a_message_box_that_cannot_be_shown_writes_its_caption_and_text_to_stderr)
+{
+    fake_answer_boxes({0, IDYES, -1});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxA(nullptr, "The Requested Mode\nIs Not There.", "Orvo GL", MB_YESNO), 0);
+    std::string unshown = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", MB_YESNO), IDYES);
+    EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", MB_YESNO), IDNO);
+    std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(unshown, "A message box could not be shown. It said:\nOrvo GL: The Requested Mode\nIs Not There.\n");
+    EXPECT_EQ(shown, "");
+}
+
 TEST_F(platform_core, a_message_box_hands_the_focus_back_to_the_shown_window_that_had_it)
 {
     fake_allow_unscripted_boxes(IDOK);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -170,12 +171,14 @@ void report_generations_at_exit()
     printf("glGenTextures calls: %zu\n", rec_count("glGenTextures"));
 }
 
-// Child side of a death test: load in dir with standard output going to out_path.
-void load_in(const std::string& dir, const std::string& out_path)
+// Child side of a death test: load in dir with standard output going to out_path, on a GL that
+// takes only power-of-two sides when asked.
+void load_in(const std::string& dir, const std::string& out_path, bool power_of_two_gl = false)
 {
     if (chdir(dir.c_str()) != 0 || freopen(out_path.c_str(), "w", stdout) == nullptr)
         std::_Exit(99);
     make_current_context();
+    rec_require_power_of_two_textures(power_of_two_gl);
     std::atexit(report_generations_at_exit);
     load_scene_textures();
     std::_Exit(98);  // not reached: the loader exits
@@ -195,29 +198,87 @@ TEST(load_scene_textures, a_bad_image_ends_the_process_with_status_1_before_any_
 {
     struct BadCase {
         const char* what;
-        const char* missing;        // image left out of data/, or null
-        const char* planes_2;       // image written with planes 2, or null
+        const char* image;                               // the image that is spoilt
+        std::function<void(const std::string&)> spoil;   // given the image's path
+        bool power_of_two_gl;                            // a GL that takes only power-of-two sides
         std::string output;
     };
+    const auto remove_file = [](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); };
+    const auto with_size = [](uint32_t width, uint32_t height) {
+        return [width, height](const std::string& path) { bmp_write_file(path, bmp_image_file(width, height, 5)); };
+    };
+    const auto as_pipe = [](const std::string& path) {
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    };
+    const auto as_directory = [](const std::string& path) {
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    };
+    const std::string wall_to_wand = size_lines("wall", 4, 2) + size_lines("boden", 3, 2) + size_lines("wand", 4, 8);
     const BadCase cases[] = {
-        {"boden missing: wand and light3 are never opened", "boden", nullptr,
+        {"boden missing: wand and light3 are never opened", "boden", remove_file, false,
          size_lines("wall", 4, 2) + "File Not Found : data/boden.bmp\n"},
-        {"wall missing", "wall", nullptr, "File Not Found : data/wall.bmp\n"},
-        {"light3 with 2 planes", nullptr, "light3",
-         size_lines("wall", 4, 2) + size_lines("boden", 3, 2) + size_lines("wand", 4, 8) +
-             size_lines("light3", 2, 2) + "Planes from data/light3.bmp is not 1: 2\n"},
+        {"wall missing", "wall", remove_file, false, "File Not Found : data/wall.bmp\n"},
+        {"light3 with 2 planes", "light3",
+         [](const std::string& path) { bmp_write_file(path, bmp_concat(bmp_header(2, 2, 2, 24), Bytes(12, 1))); },
+         false, wall_to_wand + size_lines("light3", 2, 2) + "Planes from data/light3.bmp is not 1: 2\n"},
+        {"wall wider than GL's largest side", "wall", with_size(16385, 1), false,
+         size_lines("wall", 16385, 1) +
+             "Image in data/wall.bmp is too large for a texture: 16385 x 1 pixels, sides up to 16384\n"},
+        {"light3 taller than GL's largest side", "light3", with_size(1, 16385), false,
+         wall_to_wand + size_lines("light3", 1, 16385) +
+             "Image in data/light3.bmp is too large for a texture: 1 x 16385 pixels, sides up to 16384\n"},
+        {"boden refused by the proxy of a power-of-two GL", "boden", with_size(3, 2), true,
+         size_lines("wall", 4, 2) + size_lines("boden", 3, 2) +
+             "Image in data/boden.bmp cannot be a texture here: 3 x 2 pixels\n"},
+        {"wand a named pipe: refused without waiting for a writer", "wand", as_pipe, false,
+         size_lines("wall", 4, 2) + size_lines("boden", 3, 2) + "data/wand.bmp is a named pipe, not an image file\n"},
+        {"wall a directory", "wall", as_directory, false, "data/wall.bmp is a directory, not an image file\n"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> missing;
-        if (c.missing)
-            missing.push_back(c.missing);
-        const std::string dir = fixture_dir(missing);
-        if (c.planes_2)
-            bmp_write_file(dir + "/data/" + c.planes_2 + ".bmp",
-                           bmp_concat(bmp_header(2, 2, 2, 24), Bytes(12, 1)));
+        const std::string dir = fixture_dir();
+        c.spoil(dir + "/data/" + c.image + ".bmp");
         const std::string out_path = dir + "/stdout.txt";
-        EXPECT_EXIT(load_in(dir, out_path), testing::ExitedWithCode(1), "");
+        EXPECT_EXIT(load_in(dir, out_path, c.power_of_two_gl), testing::ExitedWithCode(1), "");
         EXPECT_EQ(file_text(out_path), c.output + "glGenTextures calls: 0\n");
     }
+}
+
+TEST(load_scene_textures, images_at_gl_limits_are_taken)
+{
+    // The largest side GL takes, and power-of-two sides on a GL that wants them.
+    struct LimitCase {
+        const char* what;
+        uint32_t width, height;
+        bool power_of_two_gl;
+    };
+    const LimitCase cases[] = {
+        {"16384 x 1", 16384, 1, false},
+        {"1 x 16384", 1, 16384, false},
+        {"8 x 4 on a power-of-two GL", 8, 4, true},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        make_current_context();
+        rec_require_power_of_two_textures(c.power_of_two_gl);
+        const std::string dir = bmp_temp_dir();
+        mkdir((dir + "/data").c_str(), 0755);
+        for (const char* name : {"wall", "boden", "wand", "light3"})
+            bmp_write_file(dir + "/data/" + name + ".bmp", bmp_image_file(c.width, c.height, 3));
+        BmpWorkingDirectory cwd(dir);
+        std::string output = bmp_capture_stdout([] { load_scene_textures(); });
+        EXPECT_EQ(output.find("texture"), std::string::npos) << output;
+        for (GLuint name : {tex_wall, tex_boden, tex_wand, tex_light3}) {
+            const RecTexture* t = rec_state().texture(name);
+            ASSERT_NE(t, nullptr);
+            EXPECT_TRUE(t->has_image);
+            EXPECT_EQ(t->width, static_cast<GLsizei>(c.width));
+            EXPECT_EQ(t->height, static_cast<GLsizei>(c.height));
+        }
+        EXPECT_EQ(rec_state().error, static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_TRUE(rec_faults().empty());
+    }
+    rec_require_power_of_two_textures(false);
 }

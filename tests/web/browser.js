@@ -58,7 +58,7 @@ async function launch() {
   const args = ["--headless", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--disable-quic", `--user-data-dir=${profile}`];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  if (process.geteuid && process.geteuid() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args,
                                            defaultViewport: { width: 800, height: 800 } });
   const close = async () => {

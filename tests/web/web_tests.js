@@ -143,34 +143,29 @@ tests.t_moves_the_near_edge_of_the_ground_down = async (args) => {
   });
 };
 
-// A key press is a user gesture, so F1 may take the page full screen; where the browser refuses,
-// the program asks its fallback question. F1 again returns to a window.
-tests.f1_switches_display_mode_and_back = async (args) => {
+// A key press is a user gesture, and headless Chromium grants full screen after one: F1 puts the
+// page's display full screen with a new canvas scaled to it, F1 again returns to a window. (The
+// refusal without a gesture is the start question's test above.)
+tests.f1_switches_to_full_screen_and_back = async (args) => {
   await withPage(args, async (s) => {
     await startWindowed(s);
-    s.answers.push("accept");  // for the fallback question, should the browser refuse
     await s.hold("F1");
     await s.waitFrames(5);
     const fullscreen = await s.page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
-    const asked = s.dialogs.length === 2;
-    console.log(`after F1: ${fullscreen ? "full screen" : "the fallback question: " + JSON.stringify(s.dialogs[1])}`);
-    check(fullscreen === "display" || (asked && s.dialogs[1].message === FALLBACK_QUESTION),
-          `after F1 neither full screen nor the fallback question: ${JSON.stringify(s.dialogs)}`);
+    check(fullscreen === "display", `after F1 the page is not full screen (${fullscreen}); dialogs ${JSON.stringify(s.dialogs)}`);
     let canvases = await s.canvases();
-    check(canvases.length === 1 && canvases[0].id === "window-2" && canvases[0].width === 640,
+    check(canvases.length === 1 && canvases[0].id === "window-2" && canvases[0].width === 640 && canvases[0].height === 480,
           `after F1 the window was not made anew: ${JSON.stringify(canvases)}`);
-    if (fullscreen) {
-      const screen = await s.page.evaluate(() => [window.innerWidth, window.innerHeight]);
-      check(canvases[0].shownWidth === screen[0] && canvases[0].shownHeight === screen[1],
-            `the full-screen canvas shows as ${canvases[0].shownWidth}x${canvases[0].shownHeight} on ${screen}`);
-    }
+    const screen = await s.page.evaluate(() => [window.innerWidth, window.innerHeight]);
+    check(canvases[0].shownWidth === screen[0] && canvases[0].shownHeight === screen[1],
+          `the full-screen canvas shows as ${canvases[0].shownWidth}x${canvases[0].shownHeight} on ${screen}`);
     await s.hold("F1");
     await s.waitFrames(5);
     canvases = await s.canvases();
     const after = await s.page.evaluate(() => document.fullscreenElement !== null);
     check(!after && canvases.length === 1 && canvases[0].id === "window-3" && canvases[0].shownWidth === 640,
           `after F1 again: full screen ${after}, canvases ${JSON.stringify(canvases)}`);
-    check(s.dialogs.length === (asked ? 2 : 1), `dialogs ${JSON.stringify(s.dialogs)}`);
+    check(s.dialogs.length === 1, `dialogs ${JSON.stringify(s.dialogs)}`);
   });
 };
 

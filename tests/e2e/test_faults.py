@@ -1,0 +1,140 @@
+"""Faults from outside that end the program cleanly: an image GL cannot take, a path that is no
+regular file (at the start and swapped in before F1), a lost X display, a video driver that
+shows nothing."""
+
+import os
+import socket
+import time
+
+import pytest
+
+from harness.platforms import IMAGES, START, size_lines, working_folder
+from harness.program import Program, display_environment, helper
+
+pytestmark = pytest.mark.platforms("linux")
+
+
+def _sparse_bmp(path, width, height):
+    """A valid 24-bit header and all width * height * 3 pixel bytes, as a sparse file."""
+    header = bytearray(54)
+    header[0:2] = b"BM"
+    header[18:30] = (width.to_bytes(4, "little") + height.to_bytes(4, "little")
+                     + (1).to_bytes(2, "little") + (24).to_bytes(2, "little"))
+    with open(path, "wb") as f:
+        f.write(header)
+        f.truncate(54 + width * height * 3)
+
+
+@pytest.mark.parametrize("width, height", [(33554432, 1), (1, 715827883)])
+def test_an_image_gl_cannot_take_is_reported_with_status_one(platform, source, tmp_path,
+                                                             width, height):
+    image = str(tmp_path / "huge.bmp")
+    _sparse_bmp(image, width, height)
+    folder = working_folder(str(tmp_path / "work"), replace={"data/wall.bmp": image}, root=source)
+    program = platform.start(folder)
+    platform.answer(program, START, "no")
+    code = platform.wait_exit(program, 60)
+    assert code == 1, f"exit code {code}, expected 1"
+    assert program.stdout() == (
+        f"Width of data/wall.bmp: {width}\nHeight of data/wall.bmp: {height}\n"
+        f"Image in data/wall.bmp is too large for a texture: {width} x {height} pixels, "
+        "sides up to 16384\n")
+
+
+def _odd_file(path, kind):
+    """Puts a named pipe, a directory or a listening socket at path; returns what to close."""
+    if os.path.lexists(path):
+        os.unlink(path)
+    if kind == "named pipe":
+        os.mkfifo(path)
+    elif kind == "directory":
+        os.mkdir(path)
+    else:
+        listener = socket.socket(socket.AF_UNIX)
+        listener.bind(path)
+        return listener
+    return None
+
+
+@pytest.mark.screen("640x480x16")   # F1 goes full screen without a question
+@pytest.mark.parametrize("when", ["start", "F1"])
+@pytest.mark.parametrize("kind", ["named pipe", "directory", "socket"])
+def test_a_path_that_is_no_regular_file_is_refused_at_once(platform, source, tmp_path, kind, when):
+    """data/light3.bmp is an odd file at the start, or becomes one before F1: the program does
+    not block on it, prints a line naming it and ends with 1."""
+    folder = working_folder(str(tmp_path / "work"), root=source)
+    path = os.path.join(folder, "data/light3.bmp")
+    opened = None
+    try:
+        if when == "start":
+            opened = _odd_file(path, kind)
+        program = platform.start(folder)
+        platform.answer(program, START, "no")
+        if when == "F1":
+            window = platform.wait_window(program)
+            platform.settle(window, program)
+            opened = _odd_file(path, kind)
+            platform.wait_for_focus(window)
+            platform.hold("F1")
+        code = platform.wait_exit(program, 10)
+        assert code == 1, f"exit code {code}, expected 1"
+        lines = "".join(size_lines(source, p) for p in IMAGES[:3])
+        if when == "F1":
+            lines = "".join(size_lines(source, p) for p in IMAGES) + lines
+        assert program.stdout() == lines + f"data/light3.bmp is a {kind}, not an image file\n"
+    finally:
+        if opened is not None:
+            opened.close()
+
+
+@pytest.mark.screen("640x480x16")
+@pytest.mark.parametrize("answer", ["yes", "no"], ids=["full screen", "window"])
+def test_a_lost_display_ends_the_program_promptly(platform, source, answer):
+    program = platform.start(source)
+    platform.answer(program, START, answer)
+    window = platform.wait_window(program)
+    platform.settle(window, program)
+    platform.server.process.kill()
+    platform.server.process.wait(10)
+    code = program.proc.wait(10)
+    assert code != 0 and code > 0, f"status {code} after the display went, expected an exit"
+    assert "lost the connection to the X display" in program.stderr(), program.stderr()
+    assert not [p for p in os.listdir("/proc") if p.isdigit() and _session_of(p) == program.pid]
+
+
+def _session_of(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return int(f.read().rsplit(")", 1)[1].split()[3])
+    except (OSError, ValueError, IndexError):
+        return None
+
+
+@pytest.mark.parametrize("driver", ["dummy", "offscreen"])
+@pytest.mark.parametrize("with_display", [True, False], ids=["DISPLAY set", "no DISPLAY"])
+def test_a_video_driver_that_shows_nothing_is_refused(platform, source, tmp_path, driver,
+                                                      with_display):
+    env = display_environment(platform.server.display)
+    env["SDL_VIDEODRIVER"] = driver
+    if not with_display:
+        env.pop("DISPLAY")
+    program = Program([helper("NIGHTWALK_BINARY")], source, env, str(tmp_path / "run"),
+                      preload=[helper("NIGHTWALK_KEEP_MODULES"), helper("NIGHTWALK_BOX_LOGGER")])
+    platform.programs.append(program)
+    code = program.wait_exit(10)
+    assert code == 1, f"exit code {code}, expected 1"
+    assert f'the video driver "{driver}" shows nothing on screen' in program.stderr()
+    assert program.boxes() == [] and program.stdout() == ""
+
+
+def test_without_any_display_the_program_says_so(platform, source, tmp_path):
+    """No DISPLAY, no WAYLAND_DISPLAY: SDL falls back to a driver that shows nothing."""
+    env = display_environment(platform.server.display)
+    for name in ("DISPLAY", "SDL_VIDEODRIVER"):
+        env.pop(name)
+    program = Program([helper("NIGHTWALK_BINARY")], source, env, str(tmp_path / "run"),
+                      preload=[helper("NIGHTWALK_KEEP_MODULES")], box_log=False)
+    platform.programs.append(program)
+    code = program.wait_exit(10)
+    assert code == 1, f"exit code {code}, expected 1"
+    assert "no display to open a window on" in program.stderr(), program.stderr()

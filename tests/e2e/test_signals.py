@@ -1,0 +1,84 @@
+"""SIGTERM, SIGINT and SIGHUP end the program as its close button does, wherever it is: at the
+start question (the box goes with it), in a window and in full screen. Nothing is left running
+or on screen. A second signal while the first is handled ends it at once."""
+
+import os
+import signal
+import time
+
+import pytest
+
+from harness.platforms import IMAGES, START, size_lines
+
+SIGNALS = ["SIGTERM", "SIGINT", "SIGHUP"]
+
+
+def session_processes(session):
+    """Pids of the processes still in the program's session (it is started in its own)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[3]) == session and fields[0] != "Z":
+            found.append(int(entry))
+    return found
+
+
+def _start_at(platform, source, where):
+    """The program at the start question, in a window or in full screen (640x480x16)."""
+    program = platform.start(source)
+    if where == "question":
+        platform.wait_box(program, START)
+        return program
+    platform.answer(program, START, "yes" if where == "full screen" else "no")
+    window = platform.wait_window(program)
+    platform.settle(window, program)
+    return program
+
+
+@pytest.mark.platforms("linux")
+@pytest.mark.screen("640x480x16")
+@pytest.mark.parametrize("where", ["question", "window", "full screen"])
+@pytest.mark.parametrize("name", SIGNALS)
+def test_a_quit_signal_ends_the_program_like_a_close(platform, source, where, name):
+    program = _start_at(platform, source, where)
+    os.kill(program.pid, getattr(signal, name))
+    code = platform.wait_exit(program, 10)
+    assert code == 0, f"exit code {code} after {name} at the {where}"
+    assert not platform.windows(), "the render window is still shown"
+    assert not platform.desktop.find_windows(START.caption), "the start question is still shown"
+    left = session_processes(program.pid)
+    assert not left, f"processes left running after {name}: {left}"
+    assert platform.screen_size() == (640, 480)
+
+
+@pytest.mark.platforms("linux")
+def test_a_second_signal_while_the_first_is_handled_ends_at_once(platform, source):
+    """Both arrive before the program runs again (it is stopped meanwhile): the second one
+    kills it rather than waiting for the teardown the first one asked for."""
+    program, window = platform.start_windowed(source)
+    platform.settle(window, program)
+    os.kill(program.pid, signal.SIGSTOP)
+    os.kill(program.pid, signal.SIGTERM)
+    os.kill(program.pid, signal.SIGINT)
+    os.kill(program.pid, signal.SIGCONT)
+    status = program.proc.wait(10)
+    assert status in (-signal.SIGTERM, -signal.SIGINT), \
+        f"status {status}, expected death by the second signal"
+
+
+@pytest.mark.platforms("linux")
+def test_image_lines_survive_a_kill(platform, source):
+    """Standard output goes out line by line, also into a file: a session killed outright has
+    printed its eight image lines."""
+    program, window = platform.start_windowed(source)
+    platform.settle(window, program)
+    os.kill(program.pid, signal.SIGKILL)
+    program.proc.wait(10)
+    time.sleep(0.1)
+    assert program.stdout() == "".join(size_lines(source, p) for p in IMAGES)

@@ -1,0 +1,319 @@
+"""Displays beyond the plain Xvfb of xdisplay.XServer, for the tests that need them:
+
+  XorgDummy       Xorg with its dummy video driver: a 16-bit screen of 1024 x 768 that really
+                  changes mode (640 x 480 is offered), read back through RandR (crtc_mode()).
+  Weston          weston (its X11 backend) nested in a private Xvfb, which gives it a keyboard:
+                  programs on it are native Wayland clients; keys go through XTest to weston's
+                  window, pictures are captures of that window.
+
+Platforms on them (not registered: tests ask for them through the fixtures of
+tests/e2e/conftest.py):
+  LinuxOnXorgDummy  the Linux build on XorgDummy, otherwise as platforms.LinuxPlatform.
+  LinuxOnWeston     the Linux build as a Wayland client of Weston (DISPLAY unset).
+"""
+
+import os
+import select
+import shutil
+import subprocess
+import tempfile
+import time
+
+from Xlib import display as xlib_display
+from Xlib.ext import randr
+
+from .platforms import LinuxPlatform, Platform
+from .program import Program, display_environment, helper
+from .xdisplay import Desktop, Failure, XServer, die_with_parent, wait_until
+
+XORG_CONFIG = """\
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoEnableDevices" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 16384
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+    Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
+    Modeline "640x480" 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 16
+    SubSection "Display"
+        Depth 16
+        Modes "1024x768" "640x480"
+        Virtual 1024 768
+    EndSubSection
+EndSection
+"""
+
+
+def _read_display_number(read_end, timeout):
+    got = b""
+    deadline = time.monotonic() + timeout
+    while not got.endswith(b"\n") and time.monotonic() < deadline:
+        ready, _, _ = select.select([read_end], [], [], 0.5)
+        if ready:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            got += chunk
+    os.close(read_end)
+    return got.strip().decode() if got.strip().isdigit() else None
+
+
+def _stop(process, timeout=5):
+    if process is not None and process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(timeout)
+
+
+class XorgDummy:
+    """Xorg on its dummy video driver, config and log in a private folder; same interface as
+    xdisplay.XServer (display, process, stop())."""
+
+    @staticmethod
+    def unavailable():
+        if shutil.which("Xorg") is None:
+            return "Xorg is not installed (xserver-xorg-core)"
+        modules = ("/usr/lib/xorg/modules/drivers/dummy_drv.so",)
+        if not any(os.path.exists(m) for m in modules):
+            return "the dummy video driver is not installed (xserver-xorg-video-dummy)"
+        if os.geteuid() != 0:
+            return "Debian's Xorg wrapper starts Xorg only for root or a console user"
+        return None
+
+    def __init__(self, folder):
+        self.folder = tempfile.mkdtemp(prefix="xorg-dummy-", dir=folder)
+        config = os.path.join(self.folder, "xorg.conf")
+        with open(config, "w") as f:
+            f.write(XORG_CONFIG)
+        os.makedirs(os.path.join(self.folder, "xorg.conf.d"))
+        self.log_path = os.path.join(self.folder, "Xorg.log")
+        read_end, write_end = os.pipe()
+        with open(os.path.join(self.folder, "output"), "wb") as out:
+            self.process = subprocess.Popen(
+                ["Xorg", "-displayfd", str(write_end), "-config", config,
+                 "-configdir", os.path.join(self.folder, "xorg.conf.d"), "-logfile", self.log_path,
+                 "-nolisten", "tcp", "-noreset", "-novtswitch", "-keeptty", "-ardelay", "10000",
+                 "-arinterval", "1000"],
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=out, stderr=out,
+                preexec_fn=die_with_parent)
+        os.close(write_end)
+        number = _read_display_number(read_end, 20)
+        if number is None:
+            self.stop()
+            log = open(self.log_path, errors="replace").read()[-2000:] \
+                if os.path.exists(self.log_path) else ""
+            raise Failure(f"Xorg with the dummy driver did not start: {log}")
+        self.display = ":" + number
+
+    def stop(self):
+        _stop(self.process)
+
+
+def crtc_mode(display_name):
+    """(width, height) of the mode on the first active CRTC, read through RandR."""
+    x = xlib_display.Display(display_name)
+    try:
+        root = x.screen().root
+        resources = randr.get_screen_resources(root)
+        for crtc in resources.crtcs:
+            info = randr.get_crtc_info(x, crtc, resources.config_timestamp)
+            if info.mode:
+                return info.width, info.height
+        raise Failure("no active CRTC")
+    finally:
+        x.close()
+
+
+class LinuxOnXorgDummy(LinuxPlatform):
+    """The Linux build on Xorg's dummy driver: 1024x768 at 16 bits, 640x480 offered."""
+
+    name = "linux-xorg-dummy"
+
+    @classmethod
+    def unavailable(cls):
+        return XorgDummy.unavailable()
+
+    def __init__(self, tmp):
+        Platform.__init__(self, "1024x768x16", tmp)
+        self.server = XorgDummy(self.tmp)
+        try:
+            self.desktop = Desktop(self.server.display)
+        except BaseException:
+            self.server.stop()
+            raise
+
+    def mode(self):
+        return crtc_mode(self.server.display)
+
+
+WESTON_CONFIG = """\
+[core]
+idle-time=0
+[shell]
+background-color=0xff202020
+panel-position=none
+locking=false
+animation=none
+startup-animation=none
+close-animation=none
+focus-animation=none
+"""
+
+
+class Weston:
+    """weston --backend=x11-backend.so on a private Xvfb, its socket in a private runtime
+    folder. xserver: the Xvfb; window: weston's output window there; socket, runtime_dir."""
+
+    SIZE = (1024, 768)
+
+    @staticmethod
+    def unavailable():
+        if shutil.which("weston") is None:
+            return "weston is not installed"
+        if shutil.which("zenity") is None:
+            return "zenity (SDL's message boxes on Wayland) is not installed"
+        return None
+
+    def __init__(self, folder):
+        self.xserver = XServer("1280x1024x24", log_dir=folder)
+        self.process = None
+        try:
+            self.desktop = Desktop(self.xserver.display)
+            self.runtime_dir = tempfile.mkdtemp(prefix="weston-", dir=folder)
+            os.chmod(self.runtime_dir, 0o700)
+            config = os.path.join(self.runtime_dir, "weston.ini")
+            with open(config, "w") as f:
+                f.write(WESTON_CONFIG)
+            self.socket = "wayland-nightwalk"
+            env = display_environment(self.xserver.display)
+            env.pop("SDL_VIDEODRIVER", None)
+            env["XDG_RUNTIME_DIR"] = self.runtime_dir
+            self.log_path = os.path.join(self.runtime_dir, "weston.log")
+            width, height = self.SIZE
+            self.process = subprocess.Popen(
+                ["weston", "--backend=x11-backend.so", f"--socket={self.socket}",
+                 f"--config={config}", f"--width={width}", f"--height={height}",
+                 f"--log={self.log_path}"],
+                env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+            wait_until(lambda: self._ready(), 20, "weston's socket and window")
+        except BaseException:
+            self.stop()
+            raise
+
+    def _ready(self):
+        if self.process.poll() is not None:
+            log = open(self.log_path, errors="replace").read()[-2000:] \
+                if os.path.exists(self.log_path) else ""
+            raise Failure(f"weston ended with {self.process.returncode}: {log}")
+        if not os.path.exists(os.path.join(self.runtime_dir, self.socket)):
+            return False
+        windows = [w for w, name in self.desktop.top_level()
+                   if name and name.startswith("Weston") and self.desktop.viewable(w)]
+        if windows:
+            self.window = windows[-1]
+        return bool(windows)
+
+    def environment(self, env=None):
+        """A native Wayland client's environment: no DISPLAY, no SDL_VIDEODRIVER."""
+        result = display_environment(self.xserver.display)
+        for name in ("DISPLAY", "SDL_VIDEODRIVER"):
+            result.pop(name, None)
+        result.update(WAYLAND_DISPLAY=self.socket, XDG_RUNTIME_DIR=self.runtime_dir)
+        result.update(env or {})
+        return result
+
+    def stop(self):
+        _stop(self.process)
+        if getattr(self, "desktop", None) is not None:
+            self.desktop.close()
+        self.xserver.stop()
+
+
+class LinuxOnWeston(Platform):
+    """The Linux build as a native Wayland client of a nested weston. Its message boxes are
+    zenity's; keys reach whatever weston has focused (the newest window)."""
+
+    name = "linux-weston"
+    keys = {"yes": "Return", "no": "Escape", "ok": "Return"}
+
+    @classmethod
+    def unavailable(cls):
+        return Weston.unavailable()
+
+    def __init__(self, tmp):
+        super().__init__("1024x768x24", tmp)
+        self.weston = Weston(self.tmp)
+        self.desktop = self.weston.desktop
+
+    def close(self):
+        try:
+            super().close()
+        finally:
+            self.weston.stop()
+
+    def start(self, cwd, env=None):
+        preload = [helper("NIGHTWALK_KEEP_MODULES"), helper("NIGHTWALK_BOX_LOGGER")]
+        environment = self.weston.environment(env)
+        # SDL 2.26's Wayland driver keeps what it allocates for the outputs announced during
+        # SDL_Init past SDL_Quit. The sanitizer's fast unwinder stops inside SDL (full stacks make
+        # the program too slow to draw), so here leaks from inside SDL are not reported; the
+        # X11 runs of every other test still report them.
+        suppressions = os.path.join(self.tmp, "lsan-wayland.supp")
+        with open(suppressions, "w") as f:
+            f.write("leak:libSDL2-2.0.so.0\n")
+        environment["LSAN_OPTIONS"] = ":".join(
+            filter(None, [environment.get("LSAN_OPTIONS"), f"suppressions={suppressions}"]))
+        program = Program([helper("NIGHTWALK_BINARY")], cwd, environment, self.run_folder(),
+                          preload=preload)
+        self.programs.append(program)
+        return program
+
+    def boxes(self, program):
+        return program.boxes()
+
+    def key(self, key):
+        """A key at weston's window, which hands it to its focused client."""
+        self.desktop.focus(self.weston.window)
+        self.desktop.hold(key)
+
+    def answer(self, program, box, reply):
+        index = program.wait_box(20)
+        shown = program.boxes()[index]
+        if (shown["title"], shown["message"]) != (box.caption, box.text):
+            raise Failure(f"box {shown['title']!r} {shown['message']!r}, expected "
+                          f"{box.caption!r} {box.text!r}")
+        # zenity takes a moment to show its window and take the focus; keys before are lost.
+        deadline = time.monotonic() + 20
+        while program.boxes()[index]["answer"] is None:
+            program.check_running(f"the answer to {box.caption!r}")
+            if time.monotonic() > deadline:
+                raise Failure(f"no answer to {box.caption!r} after {self.keys[reply]}")
+            time.sleep(0.5)
+            self.key(self.keys[reply])
+            for _ in range(20):
+                if program.boxes()[index]["answer"] is not None:
+                    break
+                time.sleep(0.1)
+        return program.boxes()[index]
+
+    def screenshot(self):
+        """weston's whole output as a Picture."""
+        return self.desktop.capture(self.weston.window)
