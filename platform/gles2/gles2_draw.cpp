@@ -1,7 +1,8 @@
 // platform/gles2/gles2_draw.cpp - glBegin/glEnd: the vertices of one primitive are gathered with
 // the current attributes and drawn with one buffer upload and one draw call, after the uniforms
-// that changed since the previous draw (gles2_uniforms.cpp). ES draws strips, fans and separate triangles itself;
-// polygons go as fans, quad strips as triangle strips and quads through a shared index buffer.
+// that changed since the previous draw (gles2_uniforms.cpp). ES draws strips, fans and separate
+// triangles itself; polygons go as fans, quad strips as triangle strips and quads through a
+// shared index buffer.
 #include <cstring>
 
 #include "platform/gles2/gles2_internal.h"
@@ -74,7 +75,8 @@ void upload(Gles2Context& context, const std::vector<Vertex>& vertices)
         size_t capacity = context.buffer_capacity == 0 ? 64 * 1024 : context.buffer_capacity;
         while (capacity < bytes)
             capacity *= 2;
-        context.es.BufferData(GL_ARRAY_BUFFER, static_cast<std::ptrdiff_t>(capacity), nullptr, GL_STREAM_DRAW);
+        context.es.BufferData(GL_ARRAY_BUFFER, static_cast<std::ptrdiff_t>(capacity), nullptr,
+                              GL_STREAM_DRAW);
         context.buffer_capacity = capacity;
     }
     context.es.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<std::ptrdiff_t>(bytes), vertices.data());
@@ -119,7 +121,8 @@ void end_batch(Gles2Context& context)
     } else if (count / 4 <= max_indexed_quads) {
         reserve_quad_indices(context, count / 4);
         upload(context, vertices);
-        context.es.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(count / 4 * 6), GL_UNSIGNED_SHORT, nullptr);
+        GLsizei indices = static_cast<GLsizei>(count / 4 * 6);
+        context.es.DrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, nullptr);
     } else {
         quads_as_triangles(vertices, context.triangles);
         upload(context, context.triangles);

@@ -88,12 +88,12 @@ void GLAPIENTRY gluSphere(GLUquadric* quadric, GLdouble radius, GLint slices, GL
         return;
     quadric->draws++;
     const std::vector<float>& strip = unit_sphere_strip(*context, slices, stacks);
+    const float r = static_cast<float>(radius);
     gles2::begin_batch(*context, GL_TRIANGLE_STRIP);
     for (size_t k = 0; k + 2 < strip.size(); k += 3) {
         const float* unit = &strip[k];
         context->normal = {{unit[0], unit[1], unit[2], 0}};
-        gles2::add_vertex(*context, static_cast<float>(unit[0] * radius), static_cast<float>(unit[1] * radius),
-                          static_cast<float>(unit[2] * radius));
+        gles2::add_vertex(*context, unit[0] * r, unit[1] * r, unit[2] * r);
     }
     gles2::end_batch(*context);
     context->normal = last_sphere_normal(stacks);

@@ -115,7 +115,8 @@ GLuint compile(const EsFunctions& es, GLenum kind, int variant, const char* sour
     char lights[64] = "";
     if (variant >= 4) {
         int lit = variant / 4 - 1;
-        std::snprintf(lights, sizeof lights, "#define LIGHTS %d\n%s", lit / 2, lit % 2 ? "#define SPECULAR 1\n" : "");
+        const char* specular = lit % 2 ? "#define SPECULAR 1\n" : "";
+        std::snprintf(lights, sizeof lights, "#define LIGHTS %d\n%s", lit / 2, specular);
     }
     const char* lines[4] = {
         lights,

@@ -14,6 +14,7 @@
 //   hold:KEYS      these letter keys down (e.g. TD), all others up; "hold:" releases all
 //   lighting:on    GL_LIGHTING on (or off) between frames, as the L key does
 //   time:N         N frame steps, then their rate on standard output ("fps 123.4")
+//   recreate       the window and its context made anew, as F1 does (textures and state included)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,8 @@
 #include "tests/gles2/driver_gl.h"
 
 namespace {
+
+const char window_title[] = "nightwalk frame driver";
 
 void fail(const std::string& what)
 {
@@ -93,6 +96,10 @@ void run_action(const std::string& out_dir, const std::string& action)
     } else if (verb == "lighting") {
         lighting_on = value == "on";
         (lighting_on ? glEnable : glDisable)(GL_LIGHTING);
+    } else if (verb == "recreate") {
+        destroy_render_window();
+        if (!create_render_window(window_title, driver_width, driver_height, 16, false))
+            fail("create_render_window failed again");
     } else if (verb == "time") {
         time_steps(std::atoi(value.c_str()));
     } else {
@@ -106,7 +113,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         fail("usage: frame_driver OUT_DIR ACTION...");
-    if (!create_render_window("nightwalk frame driver", driver_width, driver_height, 16, false))
+    if (!create_render_window(window_title, driver_width, driver_height, 16, false))
         fail("create_render_window failed");
     for (int i = 2; i < argc; i++)
         run_action(argv[1], argv[i]);

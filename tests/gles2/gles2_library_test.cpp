@@ -105,7 +105,8 @@ TEST_P(TextureCompleteness, DecidesWhetherTheUnitTextures)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (c.upload)
-        glTexImage2D(GL_TEXTURE_2D, 0, 3, c.width, c.height, c.border, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, 3, c.width, c.height, c.border, GL_RGB, GL_UNSIGNED_BYTE,
+                     texels.data());
     EXPECT_EQ(glGetError(), c.error);
     glEnable(GL_TEXTURE_2D);
     glColor3f(1, 0.5f, 1);
@@ -158,7 +159,9 @@ TEST_P(Lighting, FollowsTheFixedFunctionEquation)
     double dx = c.position[0] - c.position[3], dy = c.position[1] - c.position[3], dz = c.position[2];
     double distance = c.position[3] != 0 ? std::sqrt(dx * dx + dy * dy + dz * dz) : 1;
     double n_dot_l = c.position[3] != 0 ? dz / distance : c.position[2];
-    double attenuation = c.position[3] != 0 ? 1 / (1 + c.linear * distance + c.quadratic * distance * distance) : 1;
+    double attenuation = 1;
+    if (c.position[3] != 0)
+        attenuation = 1 / (1 + c.linear * distance + c.quadratic * distance * distance);
     const double colour[3] = {0.8, 0.6, 0.4};
     float expected[3];
     for (int i = 0; i < 3; i++) {
@@ -196,12 +199,14 @@ TEST_P(Errors, AreReportedOnceAndCleared)
 
 INSTANTIATE_TEST_SUITE_P(
     Gles2, Errors,
-    ::testing::Values(ErrorCase{"push_past_32", [] { for (int i = 0; i < 32; i++) glPushMatrix(); }, GL_STACK_OVERFLOW},
+    ::testing::Values(ErrorCase{"push_past_32", [] { for (int i = 0; i < 32; i++) glPushMatrix(); },
+                                GL_STACK_OVERFLOW},
                       ErrorCase{"pop_at_the_bottom", [] { glPopMatrix(); }, GL_STACK_UNDERFLOW},
                       ErrorCase{"begin_inside_begin", [] { glBegin(GL_QUADS); glBegin(GL_QUADS); glEnd(); },
                                 GL_INVALID_OPERATION},
                       ErrorCase{"end_without_begin", [] { glEnd(); }, GL_INVALID_OPERATION},
-                      ErrorCase{"matrix_inside_begin", [] { glBegin(GL_POLYGON); glTranslatef(1, 0, 0); glEnd(); },
+                      ErrorCase{"matrix_inside_begin",
+                                [] { glBegin(GL_POLYGON); glTranslatef(1, 0, 0); glEnd(); },
                                 GL_INVALID_OPERATION},
                       ErrorCase{"third_texture_unit",
                                 [] {

@@ -25,11 +25,12 @@ MIN_SHARE = 0.999        # of the pixels within TOLERANCE
 MAX_MEAN = 0.5           # mean level difference over all channels
 
 # Each script is one run of the driver in a new context: its frame steps, in the main loop's
-# order (draw, lighting switch between frames, navigation), with pictures taken on the way.
+# order (draw, lighting switch between frames, navigation), with pictures taken on the way;
+# "recreate" makes the window and context anew as F1 does, the first context deleted.
 SCRIPTS = {
     "walk": ["shot:start_first_frame", "shot:start_unlit", "lighting:on", "shot:start_lit",
              "hold:T", "steps:200", "shot:forward_lit", "hold:D", "steps:300", "shot:turned_lit",
-             "lighting:off", "shot:turned_unlit"],
+             "lighting:off", "shot:turned_unlit", "recreate", "shot:recreated_first_frame"],
     "lamps": ["lighting:on", "hold:TF", "steps:100", "hold:T", "steps:250", "shot:lamp_post_lit",
               "hold:D", "steps:200", "shot:lightmapped_lit"],
 }
