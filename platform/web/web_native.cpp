@@ -93,11 +93,14 @@ EM_ASYNC_JS(int, request_fullscreen_display, (), {
     var display = document.getElementById("display");
     if (!display || !document.fullscreenEnabled || !display.requestFullscreen) return 0;
     if (document.fullscreenElement === display) return 1;
+    var request = display.requestFullscreen();
     try {
-        await Promise.race([display.requestFullscreen(), new Promise(function(resolve, reject) {
+        await Promise.race([request, new Promise(function(resolve, reject) {
             setTimeout(function() { reject(new Error("no answer")); }, 3000);
         })]);
     } catch (error) {
+        // A yes that comes after the program was told no is taken back.
+        request.then(function() { if (document.fullscreenElement) document.exitFullscreen(); }, function() {});
         console.log("full screen refused: " + error.message);
         return 0;
     }
@@ -120,6 +123,13 @@ EM_JS(int, fullscreen_possible, (), {
     var recent = Module.gestureTime !== undefined && performance.now() - Module.gestureTime < 4000;
     var activation = navigator.userActivation;
     return recent && (!activation || activation.isActive) ? 1 : 0;
+});
+
+// The number of the canvas that has the keyboard focus, 0 for none.
+EM_JS(int, focused_canvas, (), {
+    var element = document.activeElement;
+    if (!element || element.tagName !== "CANVAS" || element.id.indexOf("window-") !== 0) return 0;
+    return parseInt(element.id.substring(7), 10) | 0;
 });
 
 EM_JS(void, screen_mode, (int* width, int* height, int* bits), {
@@ -174,14 +184,20 @@ int canvas_of(void* user_data)
     return static_cast<int>(reinterpret_cast<intptr_t>(user_data));
 }
 
-EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void* user_data)
+bool held[256];  // keys that went down in one of the program's canvases and are not up yet
+
+// Keys are watched on the whole page: a key goes down to the program only in a canvas with the
+// focus, but its release is the program's wherever it happens. When F1 replaces the canvas, the
+// keyboard is nowhere for a moment; Windows hands the new window the keys still held.
+EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void*)
 {
     int vk = virtual_key_of(event);
-    if (vk != 0) {
-        bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
-        push_input({web_input_kind::key, canvas_of(user_data), vk, down, down && event->repeat != 0,
-                    is_extended(event)});
-    }
+    int canvas = focused_canvas();
+    bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    if (vk == 0 || (canvas == 0 && !held[vk])) return EM_FALSE;
+    if (down && canvas == 0) return EM_FALSE;  // a repeat while no canvas has the focus
+    held[vk] = down;
+    push_input({web_input_kind::key, canvas, vk, down, down && event->repeat != 0, is_extended(event)});
     // F1 (the browser's help) and Esc (which stops loading) belong to the program.
     return vk == VK_F1 || vk == VK_ESCAPE ? EM_TRUE : EM_FALSE;
 }
@@ -216,12 +232,12 @@ int web_create_canvas(int width, int height, const char* title)
     char selector[32];
     selector_of(canvas, selector, sizeof(selector));
     void* user_data = reinterpret_cast<void*>(static_cast<intptr_t>(canvas));
-    emscripten_set_keydown_callback(selector, user_data, EM_TRUE, on_key);
-    emscripten_set_keyup_callback(selector, user_data, EM_TRUE, on_key);
     emscripten_set_focus_callback(selector, user_data, EM_FALSE, on_focus);
     emscripten_set_blur_callback(selector, user_data, EM_FALSE, on_focus);
     static bool watching_page = false;
     if (!watching_page) {
+        emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, on_key);
+        emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, on_key);
         emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, on_visibility);
         watch_gestures();
         watching_page = true;
@@ -243,16 +259,17 @@ void web_remove_canvas(int canvas)
 {
     char selector[32];
     selector_of(canvas, selector, sizeof(selector));
-    emscripten_set_keydown_callback(selector, nullptr, EM_TRUE, nullptr);
-    emscripten_set_keyup_callback(selector, nullptr, EM_TRUE, nullptr);
     emscripten_set_focus_callback(selector, nullptr, EM_FALSE, nullptr);
     emscripten_set_blur_callback(selector, nullptr, EM_FALSE, nullptr);
     remove_canvas_element(canvas);
-    // What the canvas still had queued goes with it, as a destroyed window's input does.
+    // The canvas's focus changes go with it; keys stay queued for whichever window has the
+    // focus when they are taken, as keyboard input does on Windows.
     int kept = 0;
     for (int i = 0; i < input_count; ++i) {
-        const web_input& input = inputs[(input_head + i) % max_inputs];
-        if (input.canvas != canvas) inputs[(input_head + kept++) % max_inputs] = input;
+        web_input input = inputs[(input_head + i) % max_inputs];
+        if (input.canvas == canvas && input.kind != web_input_kind::key) continue;
+        if (input.canvas == canvas) input.canvas = 0;
+        inputs[(input_head + kept++) % max_inputs] = input;
     }
     input_count = kept;
 }

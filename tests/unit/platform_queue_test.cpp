@@ -1,4 +1,4 @@
-// Message queue rules of the platform layer (shared core, driven through the fake).
+// Message queue rules of the platform layer (the core, driven through the fake backend).
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_control.h"

@@ -1,5 +1,5 @@
 // Classes, window message sequences, frame metrics, cursor counter and display modes of the
-// platform layer (shared core, driven through the fake).
+// platform layer (the core, driven through the fake backend).
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_control.h"

@@ -169,6 +169,60 @@ tests.f1_switches_to_full_screen_and_back = async (args) => {
   });
 };
 
+// T held while F1 replaces the canvas keeps walking in the new one, and its release there stops it:
+// the keyboard is nowhere for a moment during the switch, and no key may get lost in it.
+tests.t_held_across_f1_keeps_walking_and_stops_on_release = async (args) => {
+  await withPage(args, async (s) => {
+    await startWindowed(s);
+    await s.page.keyboard.down("KeyT");
+    await s.waitFrames(3);
+    await s.hold("F1");
+    await s.waitFrames(5);
+    const canvases = await s.canvases();
+    check(canvases.length === 1 && canvases[0].id === "window-2", `F1 made no new window: ${JSON.stringify(canvases)}`);
+    const first = await s.picture();
+    await s.waitFrames(8);
+    const walked = b.agreement(await s.picture(), first, 0);
+    check(walked.mean > 1.0, `T held across F1 moved the view by only ${walked.mean.toFixed(2)}`);
+    await s.page.keyboard.up("KeyT");
+    await s.waitFrames(3);
+    const stopped = await s.picture();
+    await s.waitFrames(8);
+    const still = b.agreement(await s.picture(), stopped, 0);
+    check(still.mean < 0.01, `after T's release the view still moves (${still.mean.toFixed(2)}): the release was lost`);
+  });
+};
+
+// While the canvas has the focus F1 and Esc are the program's alone (the browser's default action is
+// prevented), other keys keep theirs; with the focus elsewhere in the page, keys are not the program's.
+tests.keys_reach_the_program_only_from_its_canvas = async (args) => {
+  await withPage(args, async (s) => {
+    await startWindowed(s);
+    await s.page.evaluate(() => {
+      window.seenKeys = [];
+      window.addEventListener("keydown", (event) => window.seenKeys.push([event.code, event.defaultPrevented]));
+    });
+    const focused = await s.page.evaluate(() => {
+      const log = document.getElementById("log");
+      log.tabIndex = 0;
+      log.focus();
+      return document.activeElement.id;
+    });
+    check(focused === "log", `the log did not take the focus (${focused})`);
+    await s.hold("F1");
+    await s.waitFrames(5);
+    check((await s.canvases())[0].id === "window-1", "F1 outside the canvas switched the display mode");
+    await s.page.focus("#window-1");
+    await s.hold("KeyL");
+    await s.hold("F1");
+    await s.waitFrames(5);
+    const seen = await s.page.evaluate(() => window.seenKeys);
+    check(JSON.stringify(seen) === JSON.stringify([["F1", false], ["KeyL", false], ["F1", true]]),
+          `keys as the page saw them (code, default prevented): ${JSON.stringify(seen)}`);
+    check((await s.canvases())[0].id === "window-2", "F1 in the canvas did not switch");
+  });
+};
+
 // A hidden tab is a minimised window: no frame is drawn until the tab shows again.
 tests.hidden_tab_draws_nothing_until_shown = async (args) => {
   await withPage(args, async (s, browser) => {
