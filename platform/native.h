@@ -125,7 +125,8 @@ typedef struct NativeEvent {
     NativeEventKind kind;
     NativeWindow* window; /* the window it happened to; keys and pointer may leave it NULL */
     int virtual_key;      /* key: the Windows virtual-key code (VK_*), 0 for none */
-    int scan_code;        /* key: the backend's code of the physical key */
+    int scan_code;        /* key: the backend's code of the physical key (the core reports
+                           * Windows' scan code of virtual_key in lParam, not this) */
     bool down, repeat;    /* key: pressed or released; an auto-repeated press */
     bool extended;        /* key: one Windows flags as extended (right Ctrl and Alt, arrows, ...) */
     int width, height;    /* resized: the new client size */

@@ -43,6 +43,15 @@ struct WindowPosition {
     int x, y, cx, cy;
     UINT flags;
 };
+// The lParam of WM_NCCALCSIZE with wParam TRUE (Windows' NCCALCSIZE_PARAMS layout): the new
+// window rectangle, the old one, the old client rectangle, and the change itself.
+struct NonClientSizes {
+    RECT rectangles[3];
+    WindowPosition* position;
+};
+// Whether a window of this style is asked for its size limits (WM_GETMINMAXINFO): every window
+// but a popup without a sizing border.
+bool gets_min_max_info(DWORD style);
 // SetWindowPos flags that the sequences report.
 const UINT swp_no_size = 0x0001;
 const UINT swp_no_move = 0x0002;
@@ -82,6 +91,8 @@ void reset_contexts();
 bool post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Queues keyboard input for the focus window (or the active one as a system key).
 void queue_key_input(int vk, int scan_code, bool extended, bool down, bool repeat);
+// The scan code Windows reports for a virtual key (US layout), 0 for one it has none for.
+int windows_scan_code(int virtual_key);
 void drop_messages_for(HWND window);
 void reset_queue();
 
@@ -100,7 +111,7 @@ enum class DeviceEventKind {
 };
 struct DeviceEvent {
     DeviceEventKind kind;
-    int virtual_key, scan_code;   // key
+    int virtual_key;              // key (the core adds Windows' scan code)
     bool down, repeat, extended;  // key
     int width, height;            // resize: the new client size
     WPARAM wparam;                // syscommand

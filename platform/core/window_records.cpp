@@ -45,13 +45,13 @@ CREATESTRUCTA creation_record(const WindowRecord& record, LPCSTR class_name, int
     return create;
 }
 
-// A window that is neither a popup nor sizeable gets no WM_GETMINMAXINFO at creation.
+}  // namespace
+
+// A window that is neither a popup nor sizeable is never asked for its limits.
 bool gets_min_max_info(DWORD style)
 {
     return (style & WS_POPUP) == 0 || (style & WS_THICKFRAME) != 0;
 }
-
-}  // namespace
 
 WindowRecord* find_window(HWND window)
 {

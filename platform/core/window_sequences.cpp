@@ -5,14 +5,37 @@
 
 namespace {
 
-// WM_WINDOWPOSCHANGING then WM_WINDOWPOSCHANGED; DefWindowProcA turns the second into WM_MOVE and
-// WM_SIZE, as Windows does for every size change after creation.
+// WM_WINDOWPOSCHANGING, for a change of size WM_NCCALCSIZE (TRUE: the new rectangles), then
+// WM_WINDOWPOSCHANGED; DefWindowProcA turns the last into WM_MOVE and WM_SIZE, as Windows does for
+// every size change after creation.
 void send_position_change(WindowRecord* record, UINT flags)
 {
     WindowPosition position{record->handle,        nullptr, record->x, record->y, record->client_width,
                             record->client_height, flags};
     send_message(record, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
+    if (!(flags & swp_no_size)) {
+        // No frame of the layer's own: window and client rectangles are the same.
+        RECT now = {record->x, record->y, record->x + record->client_width, record->y + record->client_height};
+        NonClientSizes sizes{{now, now, now}, &position};
+        send_message(record, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&sizes));
+    }
     send_message(record, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
+}
+
+// DefWindowProcA's WM_WINDOWPOSCHANGING: a window that has limits is asked for them before a
+// change of size.
+LRESULT default_position_changing(HWND window, LPARAM lparam)
+{
+    WindowRecord* record = find_window(window);
+    const WindowPosition* position = reinterpret_cast<const WindowPosition*>(lparam);
+    if (record == nullptr || position == nullptr || (position->flags & swp_no_size) ||
+        !gets_min_max_info(record->style))
+        return 0;
+    MINMAXINFO limits{};
+    limits.ptMaxSize = {record->client_width, record->client_height};
+    limits.ptMaxTrackSize = {32767, 32767};
+    send_message(record, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    return 0;
 }
 
 void report_size(WindowRecord* record)
@@ -158,6 +181,8 @@ void minimise_window_record(WindowRecord* record)
 void restore_window_record(WindowRecord* record)
 {
     if (!record->minimised) return;
+    // An icon may refuse to open (its procedure returns FALSE); DefWindowProcA agrees.
+    if (!send_message(record, WM_QUERYOPEN, 0, 0)) return;
     record->minimised = false;
     send_position_change(record, 0);
     activate_window(record);
@@ -181,7 +206,8 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM l
 {
     switch (message) {
     case WM_NCCREATE:
-    case WM_NCACTIVATE: return TRUE;
+    case WM_NCACTIVATE:
+    case WM_QUERYOPEN: return TRUE;
     case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_SYSCOMMAND: return default_syscommand(window, wparam);
     case WM_SYSKEYDOWN:
@@ -191,6 +217,7 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wparam, LPARAM l
         if (LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0 && find_window(window) != nullptr)
             SetFocus(window);
         return 0;
+    case WM_WINDOWPOSCHANGING: return default_position_changing(window, lparam);
     case WM_WINDOWPOSCHANGED: return default_position_changed(window, lparam);
     default: return 0;
     }

@@ -50,7 +50,7 @@ void queue_event(DeviceEvent event)
 
 DeviceEvent window_event(DeviceEventKind kind)
 {
-    return DeviceEvent{kind, 0, 0, false, false, false, 0, 0, 0, 0};
+    return DeviceEvent{kind, 0, false, false, false, 0, 0, 0, 0};
 }
 
 // A test whose loop never ends is a failure, not a hang: close the window for it.
@@ -113,7 +113,6 @@ void fake_key(int vk, bool down, bool repeat)
 {
     DeviceEvent event = window_event(DeviceEventKind::key);
     event.virtual_key = vk;
-    event.scan_code = vk == VK_ESCAPE ? 1 : 0;  // a scan code where the program could look
     event.down = down;
     event.repeat = repeat;
     queue_event(event);

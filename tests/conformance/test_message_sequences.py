@@ -56,9 +56,7 @@ WINE = [
       "msg WM_SYSCOMMAND 0xF120 - sent", "msg WM_QUERYOPEN - - sent",
       "msg WM_WINDOWPOSCHANGING - - sent", "msg WM_GETMINMAXINFO - - sent",
       "msg WM_NCCALCSIZE 1 - sent", "msg WM_WINDOWPOSCHANGED - - sent", "msg WM_MOVE - - sent",
-      "msg WM_SIZE 0 800x600 sent", "msg WM_ACTIVATE 1,0 null sent",
-      "msg WM_WINDOWPOSCHANGING - - sent", "msg WM_WINDOWPOSCHANGED - - sent",
-      "msg WM_MOVE - - sent"],
+      "msg WM_SIZE 0 800x600 sent", "msg WM_ACTIVATE 1,0 null sent"],
      ["msg WM_SYSCOMMAND 0xF120 - sent", "msg WM_QUERYOPEN - - sent",
       "msg WM_WINDOWPOSCHANGING - - sent", "msg WM_GETMINMAXINFO - - sent",
       "msg WM_NCCALCSIZE 1 - sent", "msg WM_WINDOWPOSCHANGED - - sent", "msg WM_MOVE - - sent",
@@ -66,8 +64,8 @@ WINE = [
       "msg WM_ACTIVATE 1,0 null sent", "msg WM_SETFOCUS null 0 sent"],
      "On X the window manager maps and focuses the window before Wine sees it restored: Wine "
      "activates the still minimised window first (WM_ACTIVATE high word 1), restores it, then "
-     "activates it again; afterwards it reports the window manager placing the frame as one "
-     "more move. A restore on Windows sends WM_QUERYOPEN, restores and then activates once.",
+     "activates it again. A restore on Windows sends WM_QUERYOPEN, restores and then "
+     "activates once.",
      "https://learn.microsoft.com/windows/win32/winmsg/wm-queryopen; "
      "https://learn.microsoft.com/windows/win32/inputdev/wm-activate"),
     ("box_yes_no_escape",
@@ -83,6 +81,15 @@ WINE = [
      "value: 'If an MB_OK button is displayed and the user presses ESC, the return value will "
      "be IDOK')"),
 ]
+
+# Dropped from Wine's log wherever it comes (at any time after a window shows, depending on the
+# load): a move without a change of size, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED and WM_MOVE.
+# Wine reports the window manager placing its frame around the window (an X ConfigureNotify) as
+# a move; on Windows no window manager moves a window by itself after it is shown. (The layer
+# reports no moves: nothing in the walkthrough reads them.)
+WINE_FRAME_MOVE = ["msg WM_WINDOWPOSCHANGING - - sent", "msg WM_WINDOWPOSCHANGED - - sent",
+                   "msg WM_MOVE - - sent"]
+WINE_FRAME_MOVE_SOURCE = "https://learn.microsoft.com/windows/win32/winmsg/wm-windowposchanged"
 
 # (step, what our layer does, what Windows does, why it is our decision, where it is written)
 LAYER_DECISIONS = [
@@ -199,6 +206,8 @@ class Driver:
     def run(self):
         done, step, deadline = 0, None, time.monotonic() + STEP_TIMEOUT
         while True:
+            # Whether it still runs, asked before reading: what it printed before it ended is read.
+            running = self.program.running()
             text = self.program.stdout()
             complete = text[:text.rfind("\n") + 1].splitlines()
             for line in complete[done:]:
@@ -213,7 +222,8 @@ class Driver:
                         raise Failure(f"message_log ended with {code}")
                     return complete
             done = len(complete)
-            self.program.check_running(f"the end of step {step!r}")
+            if not running:
+                self.program.check_running(f"the end of step {step!r}")
             if time.monotonic() > deadline:
                 raise Failure(f"step {step!r} did not end within {STEP_TIMEOUT:.0f} s:\n{text}")
             time.sleep(0.02)
@@ -260,8 +270,14 @@ def test_message_sequences_match_wine_step_by_step(wine_platform, linux_platform
     assert list(our_steps) == list(wine_steps), "the two runs went through different steps"
 
     problems, applied = [], []
+    frame_moves = 0
     for step in our_steps:
         expected = wine_steps[step]
+        while True:
+            dropped = replace_run(expected, WINE_FRAME_MOVE, [])
+            if dropped is None:
+                break
+            expected, frame_moves = dropped, frame_moves + 1
         for table, name in ((WINE, "wine"), ):
             for entry_step, old, new, _why, _source in table:
                 if entry_step == step:
@@ -287,7 +303,7 @@ def test_message_sequences_match_wine_step_by_step(wine_platform, linux_platform
                             f"  Wine{' (as Windows)' if expected != wine_steps[step] else ''}: "
                             f"{expected}")
     print(f"steps compared: {', '.join(our_steps)}")
-    print(f"known differences applied: {applied}")
+    print(f"known differences applied: {applied}; window-manager moves dropped: {frame_moves}")
     for step in our_steps:
         extra = sorted(set(wine_others[step]) - set(our_others[step]))
         if extra:

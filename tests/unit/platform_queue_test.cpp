@@ -105,6 +105,28 @@ TEST(message_queue, close_button_posts_sc_close_whose_default_processing_sends_w
     EXPECT_EQ(msg.wParam, 0u);
 }
 
+TEST(message_queue, key_messages_carry_the_scan_codes_of_a_windows_keyboard)
+{
+    shown_window();
+    // Windows' scan codes (PC set 1), whatever code the backend has for the key.
+    const struct {
+        int vk;
+        int scan_code;
+    } keys[] = {{'A', 0x1E}, {'T', 0x14}, {'1', 0x02}, {VK_ESCAPE, 0x01}, {VK_F1, 0x3B}, {VK_F12, 0x58},
+                {VK_SPACE, 0x39}, {VK_LEFT, 0x4B}, {VK_OEM_PERIOD, 0x34}};
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.vk);
+        fake_key(key.vk, true);
+        MSG msg = sentinel();
+        ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
+        EXPECT_EQ((msg.lParam >> 16) & 0xFF, key.scan_code);
+        fake_key(key.vk, false);
+        ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ((msg.lParam >> 16) & 0xFF, key.scan_code);
+    }
+}
+
 TEST(message_queue, key_messages_carry_windows_lparam_flags_and_alt_makes_system_keys)
 {
     shown_window();

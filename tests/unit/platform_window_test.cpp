@@ -2,15 +2,22 @@
 // platform layer (the core, driven through the fake backend).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/fake/fake_control.h"
 
 namespace {
 
 bool refuse_screen_saver = true;
+bool keep_system_commands = false;  // the procedure keeps SC_MINIMIZE and SC_RESTORE to itself
 
 LRESULT CALLBACK test_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (message == WM_SYSCOMMAND && refuse_screen_saver && wparam == SC_SCREENSAVE) return 0;
+    if (message == WM_SYSCOMMAND && keep_system_commands && (wparam == SC_MINIMIZE || wparam == SC_RESTORE))
+        return 0;
     if (message == WM_CLOSE) {
         PostQuitMessage(0);
         return 0;
@@ -49,6 +56,7 @@ protected:
     {
         fake_reset();
         refuse_screen_saver = true;
+        keep_system_commands = false;
         ASSERT_NE(register_test_class(), 0);
     }
 };
@@ -132,6 +140,73 @@ TEST_F(platform_window, minimising_reports_the_minimised_flag_and_restoring_clea
         << fake_log_dump();
     EXPECT_EQ(fake_log_count("WM_KEYDOWN"), 0);
     EXPECT_EQ(fake_focus_window(), window);
+}
+
+TEST_F(platform_window, minimise_and_restore_by_the_user_come_as_system_commands)
+{
+    HWND window = create_like_program(WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW);
+    ShowWindow(window, SW_SHOW);
+    fake_log_clear();
+    fake_minimise();
+    pump();
+    // As the minimise button does on Windows: the default of SC_MINIMIZE minimises, and the
+    // change of size asks for the limits and the client rectangle first.
+    EXPECT_TRUE(fake_log_has_in_order({"WM_SYSCOMMAND w=0xf020", "WM_WINDOWPOSCHANGING", "WM_GETMINMAXINFO",
+                                       "WM_NCCALCSIZE w=0x1", "WM_WINDOWPOSCHANGED", "WM_SIZE w=0x1 l=0x0",
+                                       "WM_ACTIVATE w=0x10000"}))
+        << fake_log_dump();
+    EXPECT_TRUE(fake_window_info(window).minimised);
+
+    fake_log_clear();
+    fake_restore();
+    pump();
+    EXPECT_TRUE(fake_log_has_in_order({"WM_SYSCOMMAND w=0xf120", "WM_QUERYOPEN", "WM_WINDOWPOSCHANGING",
+                                       "WM_GETMINMAXINFO", "WM_NCCALCSIZE w=0x1", "WM_WINDOWPOSCHANGED",
+                                       "WM_SIZE w=0x0 l=0x1e00280", "WM_ACTIVATE w=0x1 ", "WM_SETFOCUS"}))
+        << fake_log_dump();
+    EXPECT_FALSE(fake_window_info(window).minimised);
+}
+
+TEST_F(platform_window, a_procedure_that_keeps_sc_minimize_keeps_its_window_up)
+{
+    HWND window = create_like_program(WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW);
+    HDC dc = GetDC(window);
+    PIXELFORMATDESCRIPTOR descriptor{};
+    descriptor.nSize = sizeof descriptor;
+    descriptor.nVersion = 1;
+    descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    descriptor.cColorBits = 16;
+    ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &descriptor), &descriptor));
+    ShowWindow(window, SW_SHOW);
+    keep_system_commands = true;
+    fake_log_clear();
+    fake_minimise();
+    pump();
+    EXPECT_EQ(fake_log_count("WM_SIZE"), 0) << fake_log_dump();
+    EXPECT_FALSE(fake_window_info(window).minimised);
+    // The window manager minimised the native window already: it is brought back.
+    const std::vector<std::string>& calls = fake_native_calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "restore"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "minimise"), 0);
+}
+
+TEST_F(platform_window, a_new_size_asks_for_limits_only_where_the_window_has_them)
+{
+    for (DWORD style : {static_cast<DWORD>(WS_OVERLAPPEDWINDOW), static_cast<DWORD>(WS_POPUP)}) {
+        SCOPED_TRACE(style);
+        HWND window = create_like_program(style, 0);
+        ShowWindow(window, SW_SHOW);
+        fake_log_clear();
+        fake_resize(800, 600);
+        pump();
+        EXPECT_TRUE(fake_log_has_in_order({"WM_WINDOWPOSCHANGING", "WM_NCCALCSIZE w=0x1", "WM_WINDOWPOSCHANGED",
+                                           "WM_SIZE w=0x0 l=0x2580320"}))
+            << fake_log_dump();
+        // WS_OVERLAPPED has limits (DefWindowProcA asks inside WM_WINDOWPOSCHANGING); a popup
+        // without a sizing border has none.
+        EXPECT_EQ(fake_log_count("WM_GETMINMAXINFO"), style == WS_POPUP ? 0 : 1);
+        DestroyWindow(window);
+    }
 }
 
 TEST_F(platform_window, focus_loss_without_minimising_keeps_the_high_word_zero)
