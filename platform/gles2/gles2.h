@@ -11,6 +11,13 @@
 // GL_NORMALIZE), depth test, clear and viewport; gluPerspective, gluLookAt and quadric spheres.
 // Each glBegin/glEnd and each gluSphere becomes one buffer upload and one draw.
 //
+// Where it stops short of GL 1.1: capabilities other than depth test, culling, blending,
+// dithering, lighting, the lights, colour material, normalisation and 2D texturing are refused
+// (GL_INVALID_ENUM); GL_FLAT shading draws smooth; points draw nothing, lines one pixel wide; a
+// texture image must have the components of its internal format. As GL 1.1 does, images whose
+// sides are not powers of two are refused, and a unit whose texture is incomplete draws
+// untextured.
+//
 // It uses only ES 2.0 entry points, looked up through the loader it is given, and shaders in GLSL
 // ES 1.00: the same code builds natively (EGL) and under emscripten (WebGL 1).
 #pragma once

@@ -113,6 +113,8 @@ void end_batch(Gles2Context& context)
     size_t count = vertices.size();
     if (mode == GL_QUADS)
         count -= count % 4;
+    if (mode == GL_POINTS)
+        count = 0;  // ES leaves a point's size to the shader, which has none to give
     if (count == 0 || !gles2::prepare_program(context))
         return;
     if (mode != GL_QUADS) {

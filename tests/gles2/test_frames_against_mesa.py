@@ -42,7 +42,7 @@ def driver(kind):
     path = os.environ.get(f"NIGHTWALK_FRAME_DRIVER_{kind.upper()}")
     if not path:
         pytest.fail(f"NIGHTWALK_FRAME_DRIVER_{kind.upper()} is not set (run through CTest)")
-    return path
+    return os.path.abspath(path)  # the drivers run in the checkout
 
 
 @pytest.fixture(scope="session")

@@ -53,9 +53,9 @@ function serve(dir, rewrite = null) {
 
 // Headless Chromium with SwiftShader's WebGL and a profile of its own. The sandbox needs a
 // user without root's rights, so only root goes without it.
-async function launch() {
+async function launch(extraArgs = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "nightwalk-chromium-"));
-  const args = ["--headless", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-first-run",
+  const args = [...extraArgs, "--headless", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--disable-quic", `--user-data-dir=${profile}`];
   if (process.geteuid && process.geteuid() === 0) args.push("--no-sandbox");

@@ -27,9 +27,9 @@ const SHARE = 0.99;
 
 const tests = {};
 
-async function withPage(args, body, rewrite = null) {
+async function withPage(args, body, rewrite = null, browserArgs = []) {
   const { server, url } = await b.serve(args.build, rewrite);
-  const { browser, close } = await b.launch();
+  const { browser, close } = await b.launch(browserArgs);
   try {
     const page = await browser.newPage();
     const session = new b.Session(page, url);
@@ -265,6 +265,18 @@ tests.missing_boden_prints_file_not_found_and_ends_with_one = async (args) => {
           `log ${JSON.stringify(lines)}`);
     check(status === "nightwalk has ended with exit status 1", `status ${JSON.stringify(status)}`);
   }, hide);
+};
+
+// A browser without WebGL: the context cannot be made, and the program says so and ends as a
+// failed window creation does, with 0.
+tests.without_webgl_the_context_error_ends_with_zero = async (args) => {
+  await withPage(args, async (s) => {
+    await s.open(["dismiss", "accept"]);
+    const status = await s.waitEnded();
+    check(s.dialogs.length === 2 && s.dialogs[1].type === "alert" &&
+          s.dialogs[1].message === "ERROR\n\nCan't Create A GL Rendering Context.", `dialogs ${JSON.stringify(s.dialogs)}`);
+    check(status === "nightwalk has ended with exit status 0", `status ${JSON.stringify(status)}`);
+  }, null, ["--disable-webgl"]);
 };
 
 async function main() {
