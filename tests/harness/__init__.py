@@ -10,6 +10,8 @@ Modules:
              boxes logged by the preloaded box_logger), and where the helper programs are.
   platforms  the platform seam: how "the Linux build" (later others) is started, answered,
              looked at and stopped; one object per test, see platforms.Platform.
+  wine       the Windows build under Wine 8 with openbox (platform "wine"), its prefixes, and
+             the Linux build under openbox for the message-sequence comparison.
 
 Where it lives: tests/harness/, a package. tests/conftest.py puts tests/ on sys.path for every
 pytest run under tests/; scripts under bench/ insert it themselves:
