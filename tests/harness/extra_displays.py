@@ -13,7 +13,6 @@ tests/e2e/conftest.py):
 """
 
 import os
-import select
 import shutil
 import subprocess
 import tempfile
@@ -24,7 +23,8 @@ from Xlib.ext import randr
 
 from .platforms import LinuxPlatform, Platform
 from .program import Program, display_environment, helper
-from .xdisplay import Desktop, Failure, XServer, die_with_parent, wait_until
+from .xdisplay import (Desktop, Failure, XServer, die_with_parent, read_display_number,
+                       wait_until)
 
 XORG_CONFIG = """\
 Section "ServerFlags"
@@ -56,20 +56,6 @@ Section "Screen"
     EndSubSection
 EndSection
 """
-
-
-def _read_display_number(read_end, timeout):
-    got = b""
-    deadline = time.monotonic() + timeout
-    while not got.endswith(b"\n") and time.monotonic() < deadline:
-        ready, _, _ = select.select([read_end], [], [], 0.5)
-        if ready:
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            got += chunk
-    os.close(read_end)
-    return got.strip().decode() if got.strip().isdigit() else None
 
 
 def _stop(process, timeout=5):
@@ -114,7 +100,7 @@ class XorgDummy:
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=out, stderr=out,
                 preexec_fn=die_with_parent)
         os.close(write_end)
-        number = _read_display_number(read_end, 20)
+        number = read_display_number(read_end, 20)
         if number is None:
             self.stop()
             log = open(self.log_path, errors="replace").read()[-2000:] \

@@ -54,6 +54,22 @@ def die_with_parent():
     libc.prctl(1, signal.SIGKILL, 0, 0, 0)          # PR_SET_PDEATHSIG
 
 
+def read_display_number(read_end, timeout):
+    """The display number an X server started with -displayfd writes to the pipe once it is
+    ready, as text; None when none comes within timeout seconds. Closes read_end."""
+    got = b""
+    deadline = time.monotonic() + timeout
+    while not got.endswith(b"\n") and time.monotonic() < deadline:
+        ready, _, _ = select.select([read_end], [], [], 0.5)
+        if ready:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            got += chunk
+    os.close(read_end)
+    return got.strip().decode() if got.strip().isdigit() else None
+
+
 class XServer:
     """A private Xvfb. screen is WIDTHxHEIGHTxDEPTH, e.g. "640x480x16"."""
 
@@ -71,21 +87,12 @@ class XServer:
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                 preexec_fn=die_with_parent)
         os.close(write_end)
-        got = b""
-        deadline = time.monotonic() + 15
-        while not got.endswith(b"\n") and time.monotonic() < deadline:
-            ready, _, _ = select.select([read_end], [], [], 0.5)
-            if ready:
-                chunk = os.read(read_end, 16)
-                if not chunk:
-                    break
-                got += chunk
-        os.close(read_end)
-        if not got.strip().isdigit():
+        number = read_display_number(read_end, 15)
+        if number is None:
             self.stop()
             with open(self.log_path, errors="replace") as log:
                 raise Failure(f"Xvfb did not start on a screen {screen}: {log.read()[-2000:]}")
-        self.display = ":" + got.strip().decode()
+        self.display = ":" + number
 
     def stop(self):
         if self.process.poll() is None:
