@@ -129,14 +129,33 @@ class WineProgram(Program):
 
 
 class WindowManaged:
-    """A mixin for an XPlatform whose display runs openbox: finds client windows inside the
-    frames, knows the frame widths. Call _start_window_manager() once the display is open and
-    _stop_window_manager() in close()."""
+    """A mixin for an XPlatform whose display runs openbox: starts it once the display is
+    open (after _prepare(), a subclass's own setup) and stops it on close(); finds client
+    windows inside the frames, knows the frame widths."""
 
     wm = None
     # Windows get frames from the window manager, placed by its own rules: a framed window's
     # corner may land a few pixels from where it was asked for.
     origin_slack = 8
+
+    def __init__(self, screen, tmp):
+        super().__init__(screen, tmp)
+        try:
+            self._prepare()
+            self._start_window_manager()
+        except BaseException:
+            super().close()
+            raise
+
+    def close(self):
+        try:
+            self.stop_programs()
+            self._stop_window_manager()
+        finally:
+            super().close()
+
+    def _prepare(self):
+        """What a subclass sets up before openbox starts (openbox gets its environment())."""
 
     def _start_window_manager(self):
         log = open(os.path.join(self.tmp, "openbox.log"), "wb")
@@ -245,26 +264,13 @@ class WinePlatform(WindowManaged, platforms.XPlatform):
             return f"the cross-built nightwalk.exe is missing ({exe})"
         return None
 
-    def __init__(self, screen, tmp):
-        super().__init__(screen, tmp)
-        try:
-            template, seconds = template_prefix()
-            if seconds:
-                WinePlatform.prefix_seconds = seconds
-                print(f"wine: made the template prefix in {seconds:.1f} s")
-            self.prefix = os.path.join(self.tmp, "prefix")
-            clone_prefix(template, self.prefix)
-            self._start_window_manager()
-        except BaseException:
-            super().close()
-            raise
-
-    def close(self):
-        try:
-            self.stop_programs()
-            self._stop_window_manager()
-        finally:
-            super().close()
+    def _prepare(self):
+        template, seconds = template_prefix()
+        if seconds:
+            WinePlatform.prefix_seconds = seconds
+            print(f"wine: made the template prefix in {seconds:.1f} s")
+        self.prefix = os.path.join(self.tmp, "prefix")
+        clone_prefix(template, self.prefix)
 
     def _wineserver(self, *args):
         prefix = getattr(self, "prefix", None)
@@ -311,18 +317,3 @@ class ManagedLinuxPlatform(WindowManaged, platforms.LinuxPlatform):
     platform of the scenarios, which run the Linux build without a window manager)."""
 
     name = "linux-openbox"
-
-    def __init__(self, screen, tmp):
-        super().__init__(screen, tmp)
-        try:
-            self._start_window_manager()
-        except BaseException:
-            super().close()
-            raise
-
-    def close(self):
-        try:
-            self.stop_programs()
-            self._stop_window_manager()
-        finally:
-            super().close()
