@@ -11,25 +11,22 @@ from harness import extra_displays
 
 
 def _opened(cls, tmp_path):
+    """An open cls for one test, closed after it; skips when cls is unavailable here."""
     reason = cls.unavailable()
     if reason:
         pytest.skip(f"{cls.name}: {reason}")
-    return cls(tmp_path)
+    platform = cls(tmp_path)
+    try:
+        yield platform
+    finally:
+        platform.close()
 
 
 @pytest.fixture
 def xorg_dummy(tmp_path):
-    platform = _opened(extra_displays.LinuxOnXorgDummy, tmp_path)
-    try:
-        yield platform
-    finally:
-        platform.close()
+    yield from _opened(extra_displays.LinuxOnXorgDummy, tmp_path)
 
 
 @pytest.fixture
 def weston(tmp_path):
-    platform = _opened(extra_displays.LinuxOnWeston, tmp_path)
-    try:
-        yield platform
-    finally:
-        platform.close()
+    yield from _opened(extra_displays.LinuxOnWeston, tmp_path)
