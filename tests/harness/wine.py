@@ -304,8 +304,13 @@ class WinePlatform(WindowManaged, platforms.XPlatform):
         """Answers with the box's key for reply (or the given key); waits until it is gone."""
         key = key or self.keys[reply]
         window = self.wait_box(program, box)
-        # The window manager gives a new box the focus.
-        self.desktop.wait_for_focus(window)
+        # The window manager gives a new box the focus; on a loaded machine openbox now and
+        # then leaves it where it was, and a person would then click the box.
+        try:
+            self.desktop.wait_for_focus(window, timeout=5)
+        except Failure:
+            self.activate(window)
+            self.desktop.wait_for_focus(window)
         self.desktop.key(key)
         wait_until(lambda: not self.desktop.viewable(window), WINDOW_TIMEOUT,
                    f"the box {box.caption!r} to close after {key}")
