@@ -72,14 +72,22 @@ class XorgDummy:
     """Xorg on its dummy video driver, config and log in a private folder; same interface as
     xdisplay.XServer (display, process, stop())."""
 
+    # The server itself: Debian's /usr/bin/Xorg is a wrapper that starts it only for root or a
+    # console user, while the server needs no privileges on the dummy driver.
+    SERVER = "/usr/lib/xorg/Xorg"
+
+    @staticmethod
+    def server():
+        return XorgDummy.SERVER if os.access(XorgDummy.SERVER, os.X_OK) else shutil.which("Xorg")
+
     @staticmethod
     def unavailable():
-        if shutil.which("Xorg") is None:
+        if XorgDummy.server() is None:
             return "Xorg is not installed (xserver-xorg-core)"
         modules = ("/usr/lib/xorg/modules/drivers/dummy_drv.so",)
         if not any(os.path.exists(m) for m in modules):
             return "the dummy video driver is not installed (xserver-xorg-video-dummy)"
-        if os.geteuid() != 0:
+        if XorgDummy.server() != XorgDummy.SERVER and os.geteuid() != 0:
             return "Debian's Xorg wrapper starts Xorg only for root or a console user"
         return None
 
@@ -93,7 +101,7 @@ class XorgDummy:
         read_end, write_end = os.pipe()
         with open(os.path.join(self.folder, "output"), "wb") as out:
             self.process = subprocess.Popen(
-                ["Xorg", "-displayfd", str(write_end), "-config", config,
+                [XorgDummy.server(), "-displayfd", str(write_end), "-config", config,
                  "-configdir", os.path.join(self.folder, "xorg.conf.d"), "-logfile", self.log_path,
                  "-nolisten", "tcp", "-noreset", "-novtswitch", "-keeptty", "-ardelay", "10000",
                  "-arinterval", "1000"],

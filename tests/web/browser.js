@@ -59,8 +59,14 @@ async function launch(extraArgs = []) {
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--disable-quic", `--user-data-dir=${profile}`];
   if (process.geteuid && process.geteuid() === 0) args.push("--no-sandbox");
-  const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args,
-                                           defaultViewport: { width: 800, height: 800 } });
+  let browser;
+  try {
+    browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args,
+                                       defaultViewport: { width: 800, height: 800 } });
+  } catch (error) {
+    fs.rmSync(profile, { recursive: true, force: true });
+    throw error;
+  }
   const close = async () => {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });

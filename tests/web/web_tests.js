@@ -29,14 +29,18 @@ const tests = {};
 
 async function withPage(args, body, rewrite = null, browserArgs = []) {
   const { server, url } = await b.serve(args.build, rewrite);
-  const { browser, close } = await b.launch(browserArgs);
+  // The server goes on every path: an open one keeps node running after a failed launch.
   try {
-    const page = await browser.newPage();
-    const session = new b.Session(page, url);
-    await body(session, browser);
-    check(session.errors.length === 0, `page errors: ${session.errors.join("; ")}`);
+    const { browser, close } = await b.launch(browserArgs);
+    try {
+      const page = await browser.newPage();
+      const session = new b.Session(page, url);
+      await body(session, browser);
+      check(session.errors.length === 0, `page errors: ${session.errors.join("; ")}`);
+    } finally {
+      await close();
+    }
   } finally {
-    await close();
     server.close();
   }
 }
