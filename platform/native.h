@@ -47,7 +47,7 @@ typedef struct NativeWindowSpec {
 
 /* Makes the native window with its GL visual, hidden. NULL when it cannot be made (a full-screen
  * mode the display no longer offers included). */
-NativeWindow* native_realise_window(const NativeWindowSpec* spec);
+NativeWindow* native_realise_window(const NativeWindowSpec* request);
 
 typedef enum NativeShow { native_show, native_hide, native_minimise, native_restore } NativeShow;
 void native_show_window(NativeWindow* window, NativeShow how);

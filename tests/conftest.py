@@ -31,7 +31,7 @@ DEFAULT_SCREEN = "1024x768x24"
 
 def pytest_configure(config):
     config.addinivalue_line("markers", "platforms(*names): the platforms a scenario applies to")
-    config.addinivalue_line("markers", "screen(spec): the test's X screen, e.g. 640x480x16")
+    config.addinivalue_line("markers", "screen(geometry): the test's X screen, e.g. 640x480x16")
     config.addinivalue_line("markers", "bmpsuite: runs a file of the bmpsuite corpus")
     config._nightwalk_outcomes = {"passed": 0, "failed": 0, "skipped": 0}
 

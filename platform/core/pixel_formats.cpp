@@ -73,21 +73,21 @@ BOOL WINAPI SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* desc
         // The colour depth asked for decides the visual's channels, as a display of that depth has them.
         bool deep_colour = descriptor != nullptr ? descriptor->cColorBits > 16 : entry.colour_bits > 16;
         bool full_screen = (record->style & WS_POPUP) != 0 && display_mode_changed;
-        NativeWindowSpec spec{};
-        spec.title = record->title;
-        spec.x = record->x;
-        spec.y = record->y;
-        spec.width = record->client_width;
-        spec.height = record->client_height;
-        spec.resizable = (record->style & WS_THICKFRAME) != 0;
-        spec.borderless = (record->style & WS_CAPTION) != WS_CAPTION;
-        spec.full_screen = full_screen ? &changed_mode : nullptr;
-        spec.red_bits = deep_colour ? 8 : 5;
-        spec.green_bits = deep_colour ? 8 : 6;
-        spec.blue_bits = deep_colour ? 8 : 5;
-        spec.depth_bits = entry.depth_bits;
-        spec.double_buffer = entry.double_buffer;
-        NativeWindow* native = native_realise_window(&spec);
+        NativeWindowSpec request{};
+        request.title = record->title;
+        request.x = record->x;
+        request.y = record->y;
+        request.width = record->client_width;
+        request.height = record->client_height;
+        request.resizable = (record->style & WS_THICKFRAME) != 0;
+        request.borderless = (record->style & WS_CAPTION) != WS_CAPTION;
+        request.full_screen = full_screen ? &changed_mode : nullptr;
+        request.red_bits = deep_colour ? 8 : 5;
+        request.green_bits = deep_colour ? 8 : 6;
+        request.blue_bits = deep_colour ? 8 : 5;
+        request.depth_bits = entry.depth_bits;
+        request.double_buffer = entry.double_buffer;
+        NativeWindow* native = native_realise_window(&request);
         if (native == nullptr) {
             set_last_error(ERROR_INVALID_PIXEL_FORMAT);
         } else {

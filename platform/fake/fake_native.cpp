@@ -37,14 +37,14 @@ const std::vector<std::string>& fake_native_calls()
     return native_calls;
 }
 
-NativeWindow* native_realise_window(const NativeWindowSpec* spec)
+NativeWindow* native_realise_window(const NativeWindowSpec* request)
 {
     for (NativeWindow& window : windows) {
         if (window.in_use) continue;
-        window = NativeWindow{true, spec->full_screen != nullptr};
+        window = NativeWindow{true, request->full_screen != nullptr};
         if (window.full_screen) fake_mode_applied = true;
-        fake_note_native(std::string("realise ") + std::to_string(spec->width) + "x" +
-                         std::to_string(spec->height) + (window.full_screen ? " full screen" : ""));
+        fake_note_native(std::string("realise ") + std::to_string(request->width) + "x" +
+                         std::to_string(request->height) + (window.full_screen ? " full screen" : ""));
         return &window;
     }
     return nullptr;

@@ -3,14 +3,14 @@
 
 namespace {
 
-void set_gl_attributes(const NativeWindowSpec& spec)
+void set_gl_attributes(const NativeWindowSpec& request)
 {
     SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, spec.red_bits);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, spec.green_bits);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, spec.blue_bits);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, spec.depth_bits);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, spec.double_buffer ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, request.red_bits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, request.green_bits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, request.blue_bits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, request.depth_bits);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, request.double_buffer ? 1 : 0);
 }
 
 // The SDL mode behind a display mode; false when the display no longer offers it.
@@ -34,18 +34,18 @@ NativeDisplayMode mode_of(const SDL_DisplayMode& mode)
 
 }  // namespace
 
-NativeWindow* native_realise_window(const NativeWindowSpec* spec)
+NativeWindow* native_realise_window(const NativeWindowSpec* request)
 {
-    set_gl_attributes(*spec);
+    set_gl_attributes(*request);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-    if (spec->resizable) flags |= SDL_WINDOW_RESIZABLE;
-    if (spec->borderless) flags |= SDL_WINDOW_BORDERLESS;
+    if (request->resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (request->borderless) flags |= SDL_WINDOW_BORDERLESS;
     // SDL switches display modes only through a full-screen window.
     SDL_DisplayMode mode{};
-    if (spec->full_screen != nullptr && !find_sdl_mode(*spec->full_screen, &mode)) return nullptr;
-    if (spec->full_screen != nullptr) flags |= SDL_WINDOW_FULLSCREEN;
-    SDL_Window* window = SDL_CreateWindow(spec->title, spec->x, spec->y, spec->width, spec->height, flags);
-    if (window != nullptr && spec->full_screen != nullptr && SDL_SetWindowDisplayMode(window, &mode) != 0) {
+    if (request->full_screen != nullptr && !find_sdl_mode(*request->full_screen, &mode)) return nullptr;
+    if (request->full_screen != nullptr) flags |= SDL_WINDOW_FULLSCREEN;
+    SDL_Window* window = SDL_CreateWindow(request->title, request->x, request->y, request->width, request->height, flags);
+    if (window != nullptr && request->full_screen != nullptr && SDL_SetWindowDisplayMode(window, &mode) != 0) {
         SDL_DestroyWindow(window);
         return nullptr;
     }

@@ -49,7 +49,7 @@ const NativeDisplayMode scaled_modes[] = {
 
 }  // namespace
 
-NativeWindow* native_realise_window(const NativeWindowSpec* spec)
+NativeWindow* native_realise_window(const NativeWindowSpec* request)
 {
     NativeWindow* window = nullptr;
     for (NativeWindow& slot : windows) {
@@ -59,14 +59,14 @@ NativeWindow* native_realise_window(const NativeWindowSpec* spec)
         }
     }
     if (window == nullptr) return nullptr;
-    int canvas = web_create_canvas(spec->width, spec->height, spec->title);
+    int canvas = web_create_canvas(request->width, request->height, request->title);
     if (canvas == 0) return nullptr;
     // Only now does the browser say whether it shows the page full screen.
-    if (spec->full_screen != nullptr && !web_enter_fullscreen()) {
+    if (request->full_screen != nullptr && !web_enter_fullscreen()) {
         web_remove_canvas(canvas);
         return nullptr;
     }
-    *window = NativeWindow{true, canvas, spec->full_screen != nullptr};
+    *window = NativeWindow{true, canvas, request->full_screen != nullptr};
     return window;
 }
 
