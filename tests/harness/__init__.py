@@ -7,7 +7,8 @@ Modules:
              keys, close requests and pings as a window manager sends them, GetImage captures.
   pictures   Picture: an RGB capture as a numpy array, with the comparisons the tests make.
   program    Program: one run of a binary (its own process group, output in files, SDL message
-             boxes logged by the preloaded box_logger), and where the helper programs are.
+             boxes logged by the preloaded box_logger, frames counted by frame_counter), and
+             where the helper programs are.
   platforms  the platform seam: how "the Linux build" (later others) is started, answered,
              looked at and stopped; one object per test, see platforms.Platform.
   wine       the Windows build under Wine 8 with openbox (platform "wine"), its prefixes, and
@@ -19,8 +20,8 @@ pytest run under tests/; scripts under bench/ insert it themselves:
 
 Helper programs and the binary come from environment variables, which CTest sets from the
 targets' file names (see tests/harness/pytest.cmake) and program.helpers_from_build() fills in
-for a build directory: NIGHTWALK_BINARY, NIGHTWALK_BOX_LOGGER, NIGHTWALK_KEEP_MODULES,
-NIGHTWALK_SOURCE (the checkout, holding data/), NIGHTWALK_BUILD.
+for a build directory: NIGHTWALK_BINARY, NIGHTWALK_BOX_LOGGER, NIGHTWALK_FRAME_COUNTER,
+NIGHTWALK_KEEP_MODULES, NIGHTWALK_SOURCE (the checkout, holding data/), NIGHTWALK_BUILD.
 Python packages (Debian): python3-pytest, python3-pytest-xdist, python3-xlib, python3-numpy,
 python3-pil; scripts/setup test installs them.
 """

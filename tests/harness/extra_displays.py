@@ -22,7 +22,7 @@ from Xlib import display as xlib_display
 from Xlib.ext import randr
 
 from .platforms import LinuxPlatform, Platform
-from .program import Program, display_environment, helper
+from .program import Program, display_environment, helper, watchers
 from .xdisplay import (Desktop, Failure, XServer, die_with_parent, read_display_number,
                        wait_until)
 
@@ -264,7 +264,7 @@ class LinuxOnWeston(Platform):
             self.weston.stop()
 
     def start(self, cwd, env=None):
-        preload = [helper("NIGHTWALK_KEEP_MODULES"), helper("NIGHTWALK_BOX_LOGGER")]
+        preload = [helper("NIGHTWALK_KEEP_MODULES"), *watchers()]
         environment = self.weston.environment(env)
         # SDL 2.26's Wayland driver keeps what it allocates for the outputs announced during
         # SDL_Init past SDL_Quit. The sanitizer's fast unwinder stops inside SDL (full stacks make

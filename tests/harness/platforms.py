@@ -44,7 +44,7 @@ import itertools
 import os
 import time
 
-from .program import Program, display_environment, helper, source_dir
+from .program import Program, display_environment, helper, source_dir, watchers
 from .xdisplay import Desktop, Failure, WINDOW_TIMEOUT, XServer, wait_until
 
 TITLE = "Varnick's OpenGL Framework"
@@ -148,9 +148,7 @@ class Platform:
         deadline = time.monotonic() + timeout
         previous = None
         while True:
-            program.check_running("a steady picture")
-            self.sync(window)
-            current = self.screenshot(window)
+            current = self.capture_after_sync(window, program)
             if previous is not None and current.mean_abs_difference(previous) < 0.5:
                 return current
             if time.monotonic() > deadline:
@@ -158,8 +156,18 @@ class Platform:
             previous = current
 
     def capture_after_sync(self, window, program):
+        """A capture of a frame drawn after everything sent so far. Where the program's frames
+        are counted, two more must have been shown after its answers, which alone can come from
+        passes of its loop that each took a message and drew nothing."""
         program.check_running("a capture")
         self.sync(window)
+        shown = program.frames()
+        if shown is not None:
+            wait_until(lambda: program.check_running("a frame") or program.frames() >= shown + 2,
+                       WINDOW_TIMEOUT, "a frame drawn after the window answered (the program "
+                       "answers but has stopped drawing)")
+            # Its answer follows the last frame's image on its connection to the server.
+            self.sync(window, rounds=1)
         return self.screenshot(window)
 
     def start_views(self, cwd):
@@ -249,8 +257,8 @@ class XPlatform(Platform):
     def close_request(self, window):
         self.desktop.close_request(window)
 
-    def sync(self, window):
-        self.desktop.sync(window)
+    def sync(self, window, rounds=6):
+        self.desktop.sync(window, rounds)
 
     def screenshot(self, window):
         return self.desktop.capture(window)
@@ -266,11 +274,11 @@ class LinuxPlatform(XPlatform):
 
     def start(self, cwd, env=None, command=None, preload=None):
         """command: another program than the build (a launcher, a wrapper); preload: modules
-        in place of keep_modules (box_logger is always preloaded last)."""
+        in place of keep_modules (frame_counter and box_logger are always preloaded last)."""
         if preload is None:
             preload = [helper("NIGHTWALK_KEEP_MODULES")]
         program = Program(command or [helper("NIGHTWALK_BINARY")], cwd, self.environment(env),
-                          self.run_folder(), preload=[*preload, helper("NIGHTWALK_BOX_LOGGER")])
+                          self.run_folder(), preload=[*preload, *watchers()])
         self.programs.append(program)
         return program
 

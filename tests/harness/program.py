@@ -1,8 +1,8 @@
 """One run of a program under test, and where the helper programs are.
 
 Program starts a binary in its own process group with its output in files, the preloaded
-helpers (box_logger logs every SDL message box, keep_modules keeps Mesa's driver loaded for a
-sanitizer build's leak check) and the environment of a private display; it is killed with its
+helpers (box_logger logs every SDL message box, frame_counter counts the frames shown,
+keep_modules keeps Mesa's driver loaded for a sanitizer build's leak check) and the environment of a private display; it is killed with its
 group when the run is stopped, whatever the test did.
 """
 
@@ -24,6 +24,7 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 HELPERS = {
     "NIGHTWALK_BINARY": "nightwalk",
     "NIGHTWALK_BOX_LOGGER": "tests/e2e/libbox_logger.so",
+    "NIGHTWALK_FRAME_COUNTER": "tests/e2e/libframe_counter.so",
     "NIGHTWALK_KEEP_MODULES": "tests/e2e/libkeep_modules.so",
     "NIGHTWALK_BENCH_PROGRAM": "bench/nightwalk_bench",
     "NIGHTWALK_BENCH_RECORD": "bench/nightwalk_record",
@@ -55,6 +56,11 @@ def helper(name):
     return os.path.abspath(path)
 
 
+def watchers():
+    """The helpers preloaded last into a run of the Linux build that a test looks at."""
+    return [helper("NIGHTWALK_FRAME_COUNTER"), helper("NIGHTWALK_BOX_LOGGER")]
+
+
 def source_dir():
     return os.environ.get("NIGHTWALK_SOURCE") or SOURCE
 
@@ -78,7 +84,10 @@ class Program:
         self.out_path = os.path.join(tmp, "stdout")
         self.err_path = os.path.join(tmp, "stderr")
         self.box_log = os.path.join(tmp, "boxes") if box_log else None
+        # Written only where frame_counter is preloaded, from the program's start.
+        self.frame_count = os.path.join(tmp, "frames")
         env = dict(env)
+        env["NIGHTWALK_FRAME_COUNT"] = self.frame_count
         if self.box_log:
             env["NIGHTWALK_BOX_LOG"] = self.box_log
         if preload:
@@ -136,6 +145,14 @@ class Program:
     def stderr(self):
         with open(self.err_path, "rb") as f:
             return f.read().decode(errors="replace")
+
+    def frames(self):
+        """How many frames the program has shown so far; None where they are not counted."""
+        try:
+            with open(self.frame_count, "rb") as f:
+                return int.from_bytes(f.read(8), "little")
+        except FileNotFoundError:
+            return None
 
     def boxes(self):
         """Logged message boxes: dicts with title, message, flags, buttons (text, id, flags)

@@ -53,7 +53,7 @@ function(nightwalk_pytest)
     NIGHTWALK_BINARY=$<TARGET_FILE:nightwalk>
     NIGHTWALK_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output
     PYTHONDONTWRITEBYTECODE=1)
-  foreach(target box_logger keep_modules)
+  foreach(target box_logger frame_counter keep_modules)
     string(TOUPPER ${target} variable)
     list(APPEND env NIGHTWALK_${variable}=$<TARGET_FILE:${target}>)
   endforeach()
