@@ -126,6 +126,9 @@ def pytest_runtest_makereport(item, call):
             for stream, text in (("stdout", run.stdout()), ("stderr", run.stderr())):
                 if text:
                     report.sections.append((f"program {number} {stream}", text[-4000:]))
+            shown = run.frames()
+            if shown is not None:
+                report.sections.append((f"program {number} frames", f"{shown} frames shown"))
     kept = item.funcargs.get("pictures")
     if kept:
         base = os.environ.get("NIGHTWALK_TEST_OUTPUT") or tempfile.gettempdir()
@@ -133,7 +136,9 @@ def pytest_runtest_makereport(item, call):
         os.makedirs(folder, exist_ok=True)
         for picture_name, picture in kept.items():
             picture.save_png(os.path.join(folder, picture_name + ".png"))
-        report.sections.append(("pictures", f"pictures of the failure in {folder}"))
+        lines = [f"pictures of the failure in {folder}"]
+        lines += [f"  {name}: {picture.summary()}" for name, picture in kept.items()]
+        report.sections.append(("pictures", "\n".join(lines)))
 
 
 def pytest_runtest_logreport(report):

@@ -47,6 +47,15 @@ class Picture:
         means = blocks.reshape(rows, bh, cols, bw, 3).mean(axis=(1, 3))
         return Picture(numpy.round(means).astype(numpy.uint8))
 
+    def summary(self):
+        """One line for a failure's report, where the saved file may be out of reach."""
+        flat = self.rgb.reshape(-1, 3)
+        distinct = len(numpy.unique(flat, axis=0))
+        if distinct == 1:
+            return f"{self.width}x{self.height}, all one colour {self.pixel(0, 0)}"
+        return (f"{self.width}x{self.height}, {distinct} colours, mean level "
+                f"{float(flat.mean()):.2f}")
+
     def save_png(self, path):
         # Pillow writes no time stamp: the same picture gives the same file.
         Image.fromarray(self.rgb, "RGB").save(path, format="PNG")

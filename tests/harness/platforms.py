@@ -164,8 +164,8 @@ class Platform:
         shown = program.frames()
         if shown is not None:
             wait_until(lambda: program.check_running("a frame") or program.frames() >= shown + 2,
-                       WINDOW_TIMEOUT, "a frame drawn after the window answered (the program "
-                       "answers but has stopped drawing)")
+                       WINDOW_TIMEOUT, f"a frame drawn after the window answered (the program "
+                       f"answers but has stopped drawing at frame {shown})")
             # Its answer follows the last frame's image on its connection to the server.
             self.sync(window, rounds=1)
         return self.screenshot(window)
