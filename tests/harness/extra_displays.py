@@ -18,7 +18,9 @@ import subprocess
 import tempfile
 import time
 
-from Xlib import display as xlib_display
+import numpy
+from Xlib import X, display as xlib_display
+from Xlib.ext import xtest
 from Xlib.ext import randr
 
 from .platforms import LinuxPlatform, Platform
@@ -295,18 +297,40 @@ class LinuxOnWeston(Platform):
             raise Failure(f"box {shown['title']!r} {shown['message']!r}, expected "
                           f"{box.caption!r} {box.text!r}")
         # zenity takes a moment to show its window and take the focus; keys before are lost.
+        # On a loaded machine weston now and then leaves a new box without the keyboard focus:
+        # from the second try on, the box is clicked first, as a user would.
         deadline = time.monotonic() + 20
+        tries = 0
         while program.boxes()[index]["answer"] is None:
             program.check_running(f"the answer to {box.caption!r}")
             if time.monotonic() > deadline:
-                raise Failure(f"no answer to {box.caption!r} after {self.keys[reply]}")
+                raise Failure(f"no answer to {box.caption!r} after {self.keys[reply]} "
+                              f"({tries} tries)")
             time.sleep(0.5)
+            if tries:
+                self.click_box()
+            tries += 1
             self.key(self.keys[reply])
             for _ in range(20):
                 if program.boxes()[index]["answer"] is not None:
                     break
                 time.sleep(0.1)
         return program.boxes()[index]
+
+    def click_box(self):
+        """Clicks a box on weston's output in its empty lower left corner, away from its title
+        and buttons; False while no box is there."""
+        x0, y0, width, height, _ = self.desktop.geometry(self.weston.window)
+        # weston draws its pointer over the output: out of the way first.
+        xtest.fake_input(self.desktop.x, X.MotionNotify, x=x0 + width - 4, y=y0 + height - 4)
+        self.desktop.x.sync()
+        light = numpy.all(self.screenshot().rgb > 0xc0, axis=2)    # a box's light grey face
+        rows = numpy.nonzero(light.sum(axis=1) > 100)[0]
+        cols = numpy.nonzero(light.sum(axis=0) > 50)[0]
+        if not len(rows) or not len(cols):
+            return False
+        self.desktop.click(x0 + int(cols[0]) + 8, y0 + int(rows[-1]) - 8)
+        return True
 
     def screenshot(self):
         """weston's whole output as a Picture."""

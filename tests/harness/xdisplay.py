@@ -268,6 +268,14 @@ class Desktop:
             self.keydown(key)
             self.keyup(key)
 
+    def click(self, x, y):
+        """A left click at (x, y) of the root window."""
+        xtest.fake_input(self.x, X.MotionNotify, x=x, y=y)
+        xtest.fake_input(self.x, X.ButtonPress, 1)
+        self.x.sync()
+        xtest.fake_input(self.x, X.ButtonRelease, 1)
+        self.x.sync()
+
     def hold(self, key, seconds=KEY_HOLD):
         """Holds a key long enough for frame steps to see it (a press whose down and up are
         both taken before one frame step is never seen by the program)."""
