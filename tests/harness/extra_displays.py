@@ -296,30 +296,35 @@ class LinuxOnWeston(Platform):
         if (shown["title"], shown["message"]) != (box.caption, box.text):
             raise Failure(f"box {shown['title']!r} {shown['message']!r}, expected "
                           f"{box.caption!r} {box.text!r}")
-        # zenity takes a moment to show its window and take the focus; keys before are lost.
-        # On a loaded machine weston now and then leaves a new box without the keyboard focus:
-        # from the second try on, the box is clicked first, as a user would.
-        deadline = time.monotonic() + 20
+        # A key goes only to a box on the output (zenity takes a moment to show it; one that
+        # is going has taken its key), so a late answer never lets a second key reach the
+        # program. A box still up after its key is clicked before the next one: a loaded
+        # weston now and then leaves a new box without the keyboard focus.
+        deadline = time.monotonic() + 30
         tries = 0
         while program.boxes()[index]["answer"] is None:
             program.check_running(f"the answer to {box.caption!r}")
             if time.monotonic() > deadline:
                 raise Failure(f"no answer to {box.caption!r} after {self.keys[reply]} "
                               f"({tries} tries)")
-            time.sleep(0.5)
+            corner = self.box_corner()
+            if corner is None:
+                time.sleep(0.2)
+                continue
             if tries:
-                self.click_box()
+                self.desktop.click(*corner)
             tries += 1
             self.key(self.keys[reply])
-            for _ in range(20):
-                if program.boxes()[index]["answer"] is not None:
-                    break
+            # The answer, or the box going (its answer follows), or 5 s for a box left up.
+            settled = time.monotonic() + 5
+            while (time.monotonic() < settled and program.boxes()[index]["answer"] is None
+                   and self.box_corner() is not None):
                 time.sleep(0.1)
         return program.boxes()[index]
 
-    def click_box(self):
-        """Clicks a box on weston's output in its empty lower left corner, away from its title
-        and buttons; False while no box is there."""
+    def box_corner(self):
+        """A point of the root window in the empty lower left corner of a box on weston's
+        output, away from its title and buttons; None while no box shows."""
         x0, y0, width, height, _ = self.desktop.geometry(self.weston.window)
         # weston draws its pointer over the output: out of the way first.
         xtest.fake_input(self.desktop.x, X.MotionNotify, x=x0 + width - 4, y=y0 + height - 4)
@@ -328,9 +333,8 @@ class LinuxOnWeston(Platform):
         rows = numpy.nonzero(light.sum(axis=1) > 100)[0]
         cols = numpy.nonzero(light.sum(axis=0) > 50)[0]
         if not len(rows) or not len(cols):
-            return False
-        self.desktop.click(x0 + int(cols[0]) + 8, y0 + int(rows[-1]) - 8)
-        return True
+            return None
+        return x0 + int(cols[0]) + 8, y0 + int(rows[-1]) - 8
 
     def screenshot(self):
         """weston's whole output as a Picture."""
