@@ -25,8 +25,8 @@ from Xlib.ext import randr
 
 from .platforms import LinuxPlatform, Platform
 from .program import Program, display_environment, helper, watchers
-from .xdisplay import (Desktop, Failure, XServer, die_with_parent, read_display_number,
-                       wait_until)
+from .xdisplay import (AUTOREPEAT_DELAY, Desktop, Failure, XServer, die_with_parent,
+                       read_display_number, wait_until)
 
 XORG_CONFIG = """\
 Section "ServerFlags"
@@ -105,7 +105,8 @@ class XorgDummy:
             self.process = subprocess.Popen(
                 [XorgDummy.server(), "-displayfd", str(write_end), "-config", config,
                  "-configdir", os.path.join(self.folder, "xorg.conf.d"), "-logfile", self.log_path,
-                 "-nolisten", "tcp", "-noreset", "-novtswitch", "-keeptty", "-ardelay", "10000",
+                 "-nolisten", "tcp", "-noreset", "-novtswitch", "-keeptty",
+                 "-ardelay", str(int(AUTOREPEAT_DELAY * 1000)),
                  "-arinterval", "1000"],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=out, stderr=out,
                 preexec_fn=die_with_parent)

@@ -27,8 +27,10 @@ WINDOW_TIMEOUT = 20.0
 # Long enough for several frame steps to see a held key, well below the autorepeat delay.
 KEY_HOLD = 0.25
 # The server's autorepeat delay (-ardelay): a held key gives one key-down, so a brief hold of
-# F1 switches once even on a loaded machine.
-AUTOREPEAT_DELAY = 10.0
+# F1 switches once even on a loaded machine, and a key held through a slow F1 switch (the
+# Windows build under Wine on a loaded machine takes 10 s) is never pressed again. No test
+# wants a real repeat; the X server takes up to 65 s.
+AUTOREPEAT_DELAY = 30.0
 
 
 class Failure(AssertionError):
