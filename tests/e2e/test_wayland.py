@@ -51,13 +51,13 @@ def test_native_wayland_starts_draws_and_survives_f1(weston, source, pictures):
     check_like_reference(first, os.path.join(source, "docs/screenshots/start-unlit.png"))
 
     # F1: full screen is asked for; Wayland offers no 16-bit mode, so the window is offered.
-    weston.key("F1")
+    weston.key("F1", program)
     weston.answer(program, FALLBACK, "yes")
     second = _render_area(weston, program)
     pictures("second", second)
     check_like_reference(second, os.path.join(source, "docs/screenshots/start-unlit.png"))
 
-    weston.key("Escape")
+    weston.key("Escape", program)
     program.wait_exit(20)       # fails on a crash (a signal)
     eight = "".join(size_lines(source, p) for p in IMAGES)
     assert program.stdout() == eight * 2

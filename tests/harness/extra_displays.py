@@ -25,8 +25,8 @@ from Xlib.ext import randr
 
 from .platforms import LinuxPlatform, Platform
 from .program import Program, display_environment, helper, watchers
-from .xdisplay import (AUTOREPEAT_DELAY, Desktop, Failure, XServer, die_with_parent,
-                       read_display_number, wait_until)
+from .xdisplay import (AUTOREPEAT_DELAY, KEY_HOLD, WINDOW_TIMEOUT, Desktop, Failure, XServer,
+                       die_with_parent, read_display_number, wait_until)
 
 XORG_CONFIG = """\
 Section "ServerFlags"
@@ -286,10 +286,23 @@ class LinuxOnWeston(Platform):
     def boxes(self, program):
         return program.boxes()
 
-    def key(self, key):
-        """A key at weston's window, which hands it to its focused client."""
+    def key(self, key, program=None):
+        """A key at weston's window, which hands it to its focused client. For the program's
+        window (program given), the key stays down until two more frames have been shown (or
+        the program has ended): a key that goes down and up between two frame steps is never
+        seen, and on a loaded machine a frame step here can take longer than a brief hold."""
         self.desktop.focus(self.weston.window)
-        self.desktop.hold(key)
+        shown = program.frames() if program is not None else None
+        if shown is None:
+            self.desktop.hold(key)
+            return
+        self.desktop.keydown(key)
+        try:
+            time.sleep(KEY_HOLD)
+            wait_until(lambda: not program.running() or program.frames() >= shown + 2,
+                       WINDOW_TIMEOUT, f"two frames shown with {key} held")
+        finally:
+            self.desktop.keyup(key)
 
     def answer(self, program, box, reply):
         index = program.wait_box(20)
