@@ -5,8 +5,6 @@ import os
 import time
 
 import numpy
-from Xlib import X
-from Xlib.ext import xtest
 
 from harness.platforms import CLOSING, FALLBACK, IMAGES, START, TITLE, size_lines
 from harness.pictures import Picture
@@ -21,8 +19,7 @@ def _render_area(weston, program, timeout=30):
     differ from the background (weston's small pointer does not count), once two captures
     agree."""
     # The pointer, which weston draws over its output, into a corner.
-    xtest.fake_input(weston.desktop.x, X.MotionNotify, x=1020, y=764)
-    weston.desktop.x.sync()
+    weston.desktop.move_pointer(1020, 764)
     deadline = time.monotonic() + timeout
     previous = None
     while True:

@@ -19,14 +19,13 @@ import tempfile
 import time
 
 import numpy
-from Xlib import X, display as xlib_display
-from Xlib.ext import xtest
+from Xlib import display as xlib_display
 from Xlib.ext import randr
 
 from .platforms import LinuxPlatform, Platform
 from .program import Program, display_environment, helper, watchers
-from .xdisplay import (AUTOREPEAT_DELAY, KEY_HOLD, WINDOW_TIMEOUT, Desktop, Failure, XServer,
-                       die_with_parent, read_display_number, wait_until)
+from .xdisplay import (AUTOREPEAT_ARGS, KEY_HOLD, Desktop, Failure, XServer, die_with_parent,
+                       read_display_number, wait_until)
 
 XORG_CONFIG = """\
 Section "ServerFlags"
@@ -105,9 +104,7 @@ class XorgDummy:
             self.process = subprocess.Popen(
                 [XorgDummy.server(), "-displayfd", str(write_end), "-config", config,
                  "-configdir", os.path.join(self.folder, "xorg.conf.d"), "-logfile", self.log_path,
-                 "-nolisten", "tcp", "-noreset", "-novtswitch", "-keeptty",
-                 "-ardelay", str(int(AUTOREPEAT_DELAY * 1000)),
-                 "-arinterval", "1000"],
+                 "-nolisten", "tcp", "-noreset", "-novtswitch", "-keeptty", *AUTOREPEAT_ARGS],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=out, stderr=out,
                 preexec_fn=die_with_parent)
         os.close(write_end)
@@ -299,8 +296,7 @@ class LinuxOnWeston(Platform):
         self.desktop.keydown(key)
         try:
             time.sleep(KEY_HOLD)
-            wait_until(lambda: not program.running() or program.frames() >= shown + 2,
-                       WINDOW_TIMEOUT, f"two frames shown with {key} held")
+            program.wait_frames(shown, f"two frames shown with {key} held", or_end=True)
         finally:
             self.desktop.keyup(key)
 
@@ -341,8 +337,7 @@ class LinuxOnWeston(Platform):
         output, away from its title and buttons; None while no box shows."""
         x0, y0, width, height, _ = self.desktop.geometry(self.weston.window)
         # weston draws its pointer over the output: out of the way first.
-        xtest.fake_input(self.desktop.x, X.MotionNotify, x=x0 + width - 4, y=y0 + height - 4)
-        self.desktop.x.sync()
+        self.desktop.move_pointer(x0 + width - 4, y0 + height - 4)
         light = numpy.all(self.screenshot().rgb > 0xc0, axis=2)    # a box's light grey face
         rows = numpy.nonzero(light.sum(axis=1) > 100)[0]
         cols = numpy.nonzero(light.sum(axis=0) > 50)[0]

@@ -163,9 +163,8 @@ class Platform:
         self.sync(window)
         shown = program.frames()
         if shown is not None:
-            wait_until(lambda: program.check_running("a frame") or program.frames() >= shown + 2,
-                       WINDOW_TIMEOUT, f"a frame drawn after the window answered (the program "
-                       f"answers but has stopped drawing at frame {shown})")
+            program.wait_frames(shown, "a frame drawn after the window answered (the program "
+                                f"answers but has stopped drawing at frame {shown})")
             # Its answer follows the last frame's image on its connection to the server.
             self.sync(window, rounds=1)
         return self.screenshot(window)

@@ -2,8 +2,8 @@
 
 Program starts a binary in its own process group with its output in files, the preloaded
 helpers (box_logger logs every SDL message box, frame_counter counts the frames shown,
-keep_modules keeps Mesa's driver loaded for a sanitizer build's leak check) and the environment of a private display; it is killed with its
-group when the run is stopped, whatever the test did.
+keep_modules keeps Mesa's driver loaded for a sanitizer build's leak check) and the environment
+of a private display; it is killed with its group when the run is stopped, whatever the test did.
 """
 
 import os
@@ -11,7 +11,7 @@ import re
 import signal
 import subprocess
 
-from .xdisplay import Failure, die_with_parent, wait_until
+from .xdisplay import WINDOW_TIMEOUT, Failure, die_with_parent, wait_until
 
 EXIT_TIMEOUT = 20.0
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
@@ -153,6 +153,16 @@ class Program:
                 return int.from_bytes(f.read(8), "little")
         except FileNotFoundError:
             return None
+
+    def wait_frames(self, after, what, or_end=False):
+        """Waits until two frames more than after have been shown (or, with or_end, the
+        program has ended); a program that ends otherwise fails the wait."""
+        def probe():
+            if or_end and not self.running():
+                return True
+            self.check_running(what)
+            return self.frames() >= after + 2
+        wait_until(probe, WINDOW_TIMEOUT, what)
 
     def boxes(self):
         """Logged message boxes: dicts with title, message, flags, buttons (text, id, flags)

@@ -31,6 +31,7 @@ KEY_HOLD = 0.25
 # Windows build under Wine on a loaded machine takes 10 s) is never pressed again. No test
 # wants a real repeat; the X server takes up to 65 s.
 AUTOREPEAT_DELAY = 30.0
+AUTOREPEAT_ARGS = ("-ardelay", str(int(AUTOREPEAT_DELAY * 1000)), "-arinterval", "1000")
 
 
 class Failure(AssertionError):
@@ -84,8 +85,7 @@ class XServer:
             # -noreset keeps atoms when the last client goes.
             self.process = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", screen,
-                 "-noreset", "-ardelay", str(int(AUTOREPEAT_DELAY * 1000)), "-arinterval", "1000",
-                 *extra_args],
+                 "-noreset", *AUTOREPEAT_ARGS, *extra_args],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                 preexec_fn=die_with_parent)
         os.close(write_end)
@@ -270,9 +270,14 @@ class Desktop:
             self.keydown(key)
             self.keyup(key)
 
+    def move_pointer(self, x, y):
+        """The pointer to (x, y) of the root window."""
+        xtest.fake_input(self.x, X.MotionNotify, x=x, y=y)
+        self.x.sync()
+
     def click(self, x, y):
         """A left click at (x, y) of the root window."""
-        xtest.fake_input(self.x, X.MotionNotify, x=x, y=y)
+        self.move_pointer(x, y)
         xtest.fake_input(self.x, X.ButtonPress, 1)
         self.x.sync()
         xtest.fake_input(self.x, X.ButtonRelease, 1)
