@@ -26,7 +26,8 @@ bool take_back_held_key(SDL_Scancode scancode);
 void release_held_keys();
 
 // ---- Signals (sdl_signals.cpp) ----
-// SIGTERM, SIGINT and SIGHUP from now on ask the program to close; a second one ends it at once.
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT from now on ask the program to close; a second one ends it
+// at once. SIGPIPE is ignored: a write to a reader that has gone just fails.
 void install_quit_signals();
 bool quit_signal_arrived();
 // Around SDL_ShowMessageBox: a quit signal meanwhile ends the box's process.

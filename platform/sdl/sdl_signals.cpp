@@ -1,7 +1,8 @@
-// platform/sdl/sdl_signals.cpp - SIGTERM, SIGINT and SIGHUP end the program the way its close
-// button does: the window gets its close request and the program's own teardown runs, restoring a
-// changed display mode. A message box that is up goes with the program. A second signal while
-// the first is being handled ends the process at once.
+// platform/sdl/sdl_signals.cpp - SIGTERM, SIGINT, SIGHUP and SIGQUIT end the program the way its
+// close button does: the window gets its close request and the program's own teardown runs,
+// restoring a changed display mode. A message box that is up goes with the program. A second
+// signal while the first is being handled ends the process at once. A reader of standard output
+// that has gone costs only the lines written to it (SIGPIPE is ignored).
 #include "platform/sdl/sdl_internal.h"
 
 #include <atomic>
@@ -29,7 +30,7 @@ SharedSignalState* state = &fallback_state;
 volatile sig_atomic_t box_showing = 0;
 bool close_requested = false;
 pid_t program_pid = 0;
-const int quit_signals[] = {SIGTERM, SIGINT, SIGHUP};
+const int quit_signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
 extern "C" void on_quit_signal(int number)
 {
@@ -49,6 +50,7 @@ extern "C" void on_quit_signal(int number)
 void in_forked_child()
 {
     for (int number : quit_signals) signal(number, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (!box_showing) return;
     state->box_child.store(getpid());
@@ -83,6 +85,8 @@ void install_quit_signals()
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (int number : quit_signals) sigaction(number, &action, nullptr);
+    // An image line written to a pipe whose reader has gone fails, and the program runs on.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 bool quit_signal_arrived()

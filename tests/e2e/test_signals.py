@@ -1,6 +1,6 @@
-"""SIGTERM, SIGINT and SIGHUP end the program as its close button does, wherever it is: at the
-start question (the box goes with it), in a window and in full screen. Nothing is left running
-or on screen. A second signal while the first is handled ends it at once."""
+"""SIGTERM, SIGINT, SIGHUP and SIGQUIT end the program as its close button does, wherever it is:
+at the start question (the box goes with it), in a window and in full screen. Nothing is left
+running or on screen. A second signal while the first is handled ends it at once."""
 
 import os
 import signal
@@ -10,7 +10,7 @@ import pytest
 
 from harness.platforms import IMAGES, START, size_lines
 
-SIGNALS = ["SIGTERM", "SIGINT", "SIGHUP"]
+SIGNALS = ["SIGTERM", "SIGINT", "SIGHUP", "SIGQUIT"]
 
 
 def session_processes(session):
