@@ -1,5 +1,6 @@
 """A display that really changes mode (Xorg's dummy driver, 1024x768 at 16 bits): full screen
-switches it to 640x480, and every way out of full screen gives 1024x768 back."""
+switches it to 640x480, and every way out of full screen gives 1024x768 back: with a second copy
+in full screen too, after a death no handler can turn into the teardown, and across Ctrl+Z."""
 
 import os
 import signal
@@ -13,10 +14,10 @@ from e2e_checks import process_state, session_processes
 DESKTOP, FULL = (1024, 768), (640, 480)
 
 
-def _full_screen(platform, source, exclude=()):
+def _full_screen(platform, source):
     program = platform.start(source)
     platform.answer(program, START, "yes")
-    window = platform.wait_window(program, exclude=exclude)
+    window = platform.wait_window(program)
     platform.settle(window, program)
     assert platform.mode() == FULL, f"mode {platform.mode()} in full screen, expected {FULL}"
     return program, window
