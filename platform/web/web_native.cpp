@@ -27,6 +27,10 @@ EM_JS(int, create_canvas_element, (int width, int height, const char* title), {
     canvas.height = height;
     canvas.tabIndex = 0;
     canvas.hidden = true;
+    // For a screen reader: a window named by its title that takes the keys listed under it.
+    canvas.setAttribute("role", "application");
+    canvas.setAttribute("aria-label", UTF8ToString(title));
+    if (document.getElementById("keys")) canvas.setAttribute("aria-describedby", "keys");
     canvas.addEventListener("contextmenu", function(event) { event.preventDefault(); });
     display.appendChild(canvas);
     document.title = UTF8ToString(title);

@@ -27,8 +27,8 @@ const SHARE = 0.99;
 
 const tests = {};
 
-async function withPage(args, body, rewrite = null, browserArgs = []) {
-  const { server, url } = await b.serve(args.build, rewrite);
+async function withPage(args, body, rewrite = null, browserArgs = [], serveOptions = {}) {
+  const { server, url } = await b.serve(args.build, rewrite, serveOptions);
   // The server goes on every path: an open one keeps node running after a failed launch.
   try {
     const { browser, close } = await b.launch(browserArgs);
@@ -280,7 +280,144 @@ tests.without_webgl_the_context_error_ends_with_zero = async (args) => {
     check(s.dialogs.length === 2 && s.dialogs[1].type === "alert" &&
           s.dialogs[1].message === "ERROR\n\nCan't Create A GL Rendering Context.", `dialogs ${JSON.stringify(s.dialogs)}`);
     check(status === "nightwalk has ended with exit status 0", `status ${JSON.stringify(status)}`);
+    // The page says what the program cannot: it needs WebGL, and how to get it.
+    const note = await s.page.$eval("#webgl-note", (element) => element.checkVisibility() ? element.textContent : null)
+      .catch(() => null);
+    check(note !== null && /WebGL/.test(note) && /graphics acceleration/.test(note) && /reload the page/.test(note),
+          `no visible WebGL note under the canvas: ${JSON.stringify(note)}`);
   }, null, ["--disable-webgl"]);
+};
+
+// A key held in the canvas is up for the program once the canvas has lost the keyboard, wherever
+// it is released: the page hears no release that happens in another tab or program.
+const KEY_LOSSES = {
+  // A click on the page beside the picture, then the release there.
+  click_beside_the_picture: async (s) => {
+    const box = await s.page.$eval("#keys", (element) => { const r = element.getBoundingClientRect(); return [r.x, r.y]; });
+    await s.page.mouse.click(box[0] + 2, box[1] + 2);
+    const active = await s.page.evaluate(() => document.activeElement.tagName);
+    check(active !== "CANVAS", `the click left the focus on the ${active}`);
+    await s.page.keyboard.up("KeyT");
+    await s.waitFrames(3);
+  },
+  // Another tab in front, the release there, then back.
+  another_tab: async (s, browser) => {
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await s.page.waitForFunction(() => document.hidden, { timeout: 10000 });
+    await other.keyboard.up("KeyT");
+    await s.page.keyboard.up("KeyT");
+    await s.page.bringToFront();
+    await s.page.waitForFunction(() => !document.hidden, { timeout: 10000 });
+    await s.waitFrames(3);
+  },
+};
+for (const [name, loseKeyboard] of Object.entries(KEY_LOSSES)) {
+  tests[`t_released_after_${name}_stops_the_walk`] = async (args) => {
+    await withPage(args, async (s, browser) => {
+      await startWindowed(s);
+      await s.page.keyboard.down("KeyT");
+      await s.waitFrames(3);
+      const before = await s.picture();
+      await s.waitFrames(4);
+      check(b.agreement(await s.picture(), before, 0).mean > 1.0, "T held in the canvas did not walk");
+      await loseKeyboard(s, browser);
+      const stopped = await s.picture();
+      await s.waitFrames(8);
+      const still = b.agreement(await s.picture(), stopped, 0);
+      check(still.mean < 0.01, `T is up but the view still moves (${still.mean.toFixed(2)}): the release was lost`);
+      // The picture takes the keyboard again, and T walks again.
+      await s.page.focus("#display canvas");
+      await s.waitFrames(4);
+      const back = await s.picture();
+      check(b.agreement(back, stopped, 0).mean < 0.01, "back in the canvas the view moves with no key held");
+      await s.hold("KeyT", 4);
+      check(b.agreement(await s.picture(), back, 0).mean > 1.0, "T pressed again did not walk");
+    });
+  };
+}
+
+// Every status line the page shows from its first script on (recorded a moment late, by a mutation
+// observer), and, as it opened, each dialog with the status line under it.
+async function watchStatus(page) {
+  await page.evaluateOnNewDocument(() => {
+    window.statusHistory = [];
+    const watch = () => {
+      const line = document.getElementById("status");
+      if (!line) return;
+      window.statusHistory.push(line.textContent);
+      new MutationObserver(() => window.statusHistory.push(line.textContent))
+        .observe(line, { childList: true, characterData: true, subtree: true });
+    };
+    document.addEventListener("DOMContentLoaded", watch);
+    for (const name of ["confirm", "alert"]) {
+      const original = window[name];
+      window[name] = function(text) {
+        window.statusHistory.push(`[${name} under "${document.getElementById("status").textContent}"]`);
+        return original.call(window, text);
+      };
+    }
+  });
+}
+
+async function waitStatus(s, pattern, timeout = 20000) {
+  try {
+    await s.page.waitForFunction((source) => new RegExp(source).test(document.getElementById("status").textContent),
+                                 { timeout, polling: 50 }, pattern.source);
+  } catch (error) {
+    throw new b.Failure(`the status never matched ${pattern}: ${JSON.stringify(await s.status())}`);
+  }
+  return s.status();
+}
+
+// A page that cannot load names the file and why, and never claims to run.
+const LOAD_FAILURES = {
+  missing_data: { missing: ["nightwalk.data"], expect: /^nightwalk\.data could not be loaded: the server answered 404 Not Found\.$/ },
+  missing_script: { missing: ["nightwalk.js"], expect: /^nightwalk\.js could not be loaded: the server answered 404 Not Found\.$/ },
+  missing_wasm: { missing: ["nightwalk.wasm"], expect: /^nightwalk\.wasm could not be loaded: the server answered 404 Not Found\.$/ },
+  opened_as_a_file: { file: true, expect: /^nightwalk\.\w+ could not be loaded: .*Open this page through a web server, for example scripts\/web/ },
+};
+for (const [name, failure] of Object.entries(LOAD_FAILURES)) {
+  tests[`loading_fails_${name}_and_the_status_says_why`] = async (args) => {
+    await withPage(args, async (s) => {
+      await watchStatus(s.page);
+      s.answers = [];
+      if (failure.file) await s.page.goto("file://" + path.join(args.build, "nightwalk.html"));
+      else await s.open([]);
+      const status = await waitStatus(s, failure.expect);
+      await new Promise((wake) => setTimeout(wake, 1500));
+      check((await s.status()) === status, `the status changed to ${JSON.stringify(await s.status())}`);
+      const history = await s.page.evaluate(() => window.statusHistory);
+      check(!history.some((line) => /Running/.test(line)), `the status said Running: ${JSON.stringify(history)}`);
+      check(s.dialogs.length === 0, `dialogs ${JSON.stringify(s.dialogs)}`);
+      s.errors = s.errors.filter((error) => !/could not be loaded/.test(error));
+    }, null, [], { missing: failure.missing || [] });
+  };
+}
+
+// On a slow link the status counts the bytes of all three files and says "Running" only when the
+// program runs, just before its question.
+tests.a_slow_download_shows_its_progress_and_running_only_once_it_runs = async (args) => {
+  const fs = require("fs");
+  const total = ["nightwalk.js", "nightwalk.wasm", "nightwalk.data"]
+    .reduce((sum, name) => sum + fs.statSync(path.join(args.build, name)).size, 0);
+  await withPage(args, async (s) => {
+    await watchStatus(s.page);
+    await s.open(["dismiss"]);
+    await s.waitDialogs(1, 40000);
+    await s.waitFrames(3);
+    const history = await s.page.evaluate(() => window.statusHistory);
+    const progress = history.map((line) => /^Loading nightwalk: ([\d,]+) of ([\d,]+) bytes$/.exec(line))
+      .filter((match) => match).map((match) => [Number(match[1].replace(/,/g, "")), Number(match[2].replace(/,/g, ""))]);
+    check(progress.length >= 4, `only ${progress.length} progress lines: ${JSON.stringify(history)}`);
+    check(progress.every(([loaded, of], i) => of === total && (i === 0 || loaded > progress[i - 1][0])),
+          `progress not counting up to ${total}: ${JSON.stringify(progress)}`);
+    check(progress[progress.length - 1][0] === total, `the last progress line ${progress[progress.length - 1]}`);
+    const question = history.findIndex((line) => line.startsWith("[confirm"));
+    check(history[question] === '[confirm under "Running"]' &&
+          history.slice(0, question).every((line) => line !== "Running"),
+          `"Running" not right as the question came: ${JSON.stringify(history)}`);
+  }, null, [], { slow: { "nightwalk.data": 250 } });
 };
 
 async function main() {
