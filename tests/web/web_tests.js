@@ -63,6 +63,8 @@ tests.start_question_no_gives_a_640x480_canvas_titled_as_the_window = async (arg
     check(c.width === 640 && c.height === 480 && c.shownWidth === 640 && c.shownHeight === 480,
           `canvas ${c.width}x${c.height} shown as ${c.shownWidth}x${c.shownHeight}`);
     check(!c.hidden && c.focused, `canvas hidden ${c.hidden}, focused ${c.focused}`);
+    const touchKeys = await s.page.$$eval("#touch-keys button", (buttons) => buttons.filter((button) => button.checkVisibility()).length);
+    check(touchKeys === 0, `${touchKeys} on-screen keys on a desktop without touch`);
     const title = await s.page.title();
     check(title === TITLE, `page title ${JSON.stringify(title)}`);
     const fullscreen = await s.page.evaluate(() => document.fullscreenElement !== null);
@@ -418,6 +420,100 @@ tests.a_slow_download_shows_its_progress_and_running_only_once_it_runs = async (
           history.slice(0, question).every((line) => line !== "Running"),
           `"Running" not right as the question came: ${JSON.stringify(history)}`);
   }, null, [], { slow: { "nightwalk.data": 250 } });
+};
+
+// A phone: touch events, a narrow viewport. The picture fits its width with the drawing buffer
+// still 640 x 480, and the on-screen keys press and hold as the keyboard's keys do.
+const PHONE = {
+  viewport: { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: false },
+  userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0 Mobile Safari/537.36",
+};
+const TOUCH_KEYS = ["T", "B", "L", "H", "F", "F1", "A", "D", "Esc"];
+
+async function touchKey(s, label) {
+  const button = await s.page.evaluateHandle((text) =>
+    Array.from(document.querySelectorAll("#touch-keys button")).find((element) => element.textContent === text), label);
+  const box = await button.boundingBox();
+  check(box !== null, `no on-screen key ${label}`);
+  return s.page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+tests.on_a_phone_the_picture_fits_and_the_on_screen_keys_hold_and_release = async (args) => {
+  await withPage(args, async (s) => {
+    await s.page.emulate(PHONE);
+    await startWindowed(s);
+    const shown = await s.page.evaluate(() => Array.from(document.querySelectorAll("#touch-keys button"))
+      .filter((button) => button.checkVisibility()).map((button) => button.textContent));
+    check(JSON.stringify(shown) === JSON.stringify(TOUCH_KEYS), `on-screen keys ${JSON.stringify(shown)}`);
+    const fit = await s.page.evaluate(() => {
+      const canvas = document.querySelector("#display canvas");
+      const box = canvas.getBoundingClientRect();
+      return { width: canvas.width, height: canvas.height, left: box.left, right: box.right, shownWidth: box.width,
+               shownHeight: box.height, viewport: window.innerWidth, page: document.documentElement.scrollWidth };
+    });
+    check(fit.width === 640 && fit.height === 480, `drawing buffer ${fit.width}x${fit.height}`);
+    check(fit.left >= 0 && fit.right <= fit.viewport && fit.page <= fit.viewport && fit.shownWidth >= fit.viewport / 2 &&
+          Math.abs(fit.shownHeight * 4 - fit.shownWidth * 3) < 4, `the picture does not fit the phone: ${JSON.stringify(fit)}`);
+
+    // T held on the screen walks on while it is held, and stops when the finger lifts.
+    const finger = await touchKey(s, "T");
+    await s.waitFrames(3);
+    const walking = await s.picture();
+    await s.waitFrames(4);
+    check(b.agreement(await s.picture(), walking, 0).mean > 1.0, "T held on the screen does not walk on");
+    await finger.end();
+    await s.waitFrames(3);
+    const stopped = await s.picture();
+    await s.waitFrames(8);
+    check(b.agreement(await s.picture(), stopped, 0).mean < 0.01, "the walk goes on after the finger left T");
+
+    const light = await touchKey(s, "L");
+    await s.waitFrames(3);
+    await light.end();
+    check(b.agreement(await s.picture(), stopped, 0).mean > 1.0, "L on the screen did not change the lighting");
+    const escape = await touchKey(s, "Esc");
+    const status = await s.waitEnded();
+    await escape.end();
+    check(status === "nightwalk has ended with exit status 27", `status ${JSON.stringify(status)}`);
+  });
+};
+
+// What a screen reader hears of the page, the page without JavaScript, and the cue when the
+// picture has lost the keyboard.
+tests.the_page_names_its_parts_and_shows_where_the_keys_go = async (args) => {
+  await withPage(args, async (s, browser) => {
+    await startWindowed(s);
+    const tree = await s.page.accessibility.snapshot({ interestingOnly: false });
+    const nodes = [];
+    const walk = (node) => { nodes.push(node); (node.children || []).forEach(walk); };
+    walk(tree);
+    check(nodes.some((node) => node.role === "application" && node.name === TITLE && /walk along z/.test(node.description || "")),
+          `no named picture among ${JSON.stringify(nodes.map((node) => [node.role, node.name]))}`);
+    check(nodes.some((node) => node.role === "status"), "the status line is no status region");
+    const live = await s.page.$eval("#status", (element) => [element.getAttribute("role"), element.getAttribute("aria-live")]);
+    check(live[0] === "status" && live[1] === "polite", `status line ${JSON.stringify(live)}`);
+
+    const cue = () => s.page.$eval("#focus-cue", (element) => element.checkVisibility() ? element.textContent : null)
+      .catch(() => "(no cue element)");
+    check((await cue()) === null, `the cue shows while the picture has the keyboard: ${await cue()}`);
+    const keys = await s.page.$eval("#keys", (element) => { const r = element.getBoundingClientRect(); return [r.x, r.y]; });
+    await s.page.mouse.click(keys[0] + 2, keys[1] + 2);
+    await s.page.waitForFunction(() => document.getElementById("focus-cue").checkVisibility(), { timeout: 5000 })
+      .catch(() => {});
+    const shown = await cue();
+    check(typeof shown === "string" && /click the picture to control it/.test(shown), `cue after a click beside the picture: ${shown}`);
+    await s.page.click("#display canvas");
+    await s.page.waitForFunction(() => !document.getElementById("focus-cue").checkVisibility(), { timeout: 5000 })
+      .catch(() => {});
+    check((await cue()) === null, "the cue stays after a click on the picture");
+
+    const plain = await browser.newPage();
+    await plain.setJavaScriptEnabled(false);
+    await plain.goto(s.url);
+    const text = await plain.$eval("noscript", (element) => element.innerText).catch(() => null);
+    check(text !== null && /needs JavaScript/.test(text), `without JavaScript the page says ${JSON.stringify(text)}`);
+    await plain.close();
+  });
 };
 
 async function main() {
