@@ -478,9 +478,9 @@ tests.on_a_phone_the_picture_fits_and_the_on_screen_keys_hold_and_release = asyn
   });
 };
 
-// What a screen reader hears of the page, the page without JavaScript, and the cue when the
-// picture has lost the keyboard.
-tests.the_page_names_its_parts_and_shows_where_the_keys_go = async (args) => {
+// What a screen reader hears of the page (a named picture, a status line it announces), and the
+// page without JavaScript. (Both through Chromium's DevTools protocol.)
+tests.the_page_speaks_to_screen_readers_and_to_browsers_without_javascript = async (args) => {
   await withPage(args, async (s, browser) => {
     await startWindowed(s);
     const tree = await s.page.accessibility.snapshot({ interestingOnly: false });
@@ -492,6 +492,19 @@ tests.the_page_names_its_parts_and_shows_where_the_keys_go = async (args) => {
     check(nodes.some((node) => node.role === "status"), "the status line is no status region");
     const live = await s.page.$eval("#status", (element) => [element.getAttribute("role"), element.getAttribute("aria-live")]);
     check(live[0] === "status" && live[1] === "polite", `status line ${JSON.stringify(live)}`);
+    const plain = await browser.newPage();
+    await plain.setJavaScriptEnabled(false);
+    await plain.goto(s.url);
+    const text = await plain.$eval("noscript", (element) => element.innerText).catch(() => null);
+    check(text !== null && /needs JavaScript/.test(text), `without JavaScript the page says ${JSON.stringify(text)}`);
+    await plain.close();
+  });
+};
+
+// A cue says where to click while the picture lacks the keyboard.
+tests.a_cue_shows_while_the_picture_lacks_the_keyboard = async (args) => {
+  await withPage(args, async (s) => {
+    await startWindowed(s);
 
     const cue = () => s.page.$eval("#focus-cue", (element) => element.checkVisibility() ? element.textContent : null)
       .catch(() => "(no cue element)");
@@ -507,12 +520,6 @@ tests.the_page_names_its_parts_and_shows_where_the_keys_go = async (args) => {
       .catch(() => {});
     check((await cue()) === null, "the cue stays after a click on the picture");
 
-    const plain = await browser.newPage();
-    await plain.setJavaScriptEnabled(false);
-    await plain.goto(s.url);
-    const text = await plain.$eval("noscript", (element) => element.innerText).catch(() => null);
-    check(text !== null && /needs JavaScript/.test(text), `without JavaScript the page says ${JSON.stringify(text)}`);
-    await plain.close();
   });
 };
 
