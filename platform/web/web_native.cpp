@@ -210,7 +210,7 @@ void take_key(int vk, bool down, bool repeat, bool extended)
 // A page hears no key that is released while it lacks the keyboard (another element, tab or
 // program has it), so every key held in the canvas goes up as the canvas loses the keyboard: a key
 // must never stay down for the program after the user let it go. One still held when the canvas
-// gets the keyboard back comes down again with the browser's next repeat.
+// gets the keyboard back goes down again with its next keydown there, a repeat included.
 void release_held_keys(int canvas)
 {
     for (int vk = 1; vk < 255; ++vk) {
