@@ -44,15 +44,19 @@ NativeWindow* native_realise_window(const NativeWindowSpec* request)
     SDL_DisplayMode mode{};
     if (request->full_screen != nullptr && !find_sdl_mode(*request->full_screen, &mode)) return nullptr;
     if (request->full_screen != nullptr) flags |= SDL_WINDOW_FULLSCREEN;
+    // A GL driver that cannot load shows here first, as an X error from SDL's probe of it.
+    begin_x_creation();
     SDL_Window* window = SDL_CreateWindow(request->title, request->x, request->y, request->width, request->height, flags);
-    if (window != nullptr && request->full_screen != nullptr && SDL_SetWindowDisplayMode(window, &mode) != 0) {
+    if (window != nullptr) note_x_window(window);
+    bool made = window != nullptr &&
+                (request->full_screen == nullptr || SDL_SetWindowDisplayMode(window, &mode) == 0) &&
+                !x_creation_failed();
+    if (window != nullptr && !made) {
         SDL_DestroyWindow(window);
-        return nullptr;
+        window = nullptr;
     }
-    if (window != nullptr) {
-        note_x_window(window);
-        track_window(window, true);
-    }
+    end_x_creation();
+    if (window != nullptr) track_window(window, true);
     return native_of(window);
 }
 

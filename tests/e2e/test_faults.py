@@ -1,14 +1,15 @@
 """Faults from outside that end the program cleanly: an image GL cannot take, a path that is no
 regular file (at the start and swapped in before F1), a lost X display, a video driver that
-shows nothing."""
+shows nothing, a GL driver that cannot load."""
 
 import os
+import resource
 import socket
 import time
 
 import pytest
 
-from harness.platforms import IMAGES, START, size_lines, working_folder
+from harness.platforms import BOX_WARNING, IMAGES, START, Box, size_lines, working_folder
 from harness.program import Program, display_environment, helper
 
 pytestmark = pytest.mark.platforms("linux")
@@ -138,3 +139,46 @@ def test_without_any_display_the_program_says_so(platform, source, tmp_path):
     code = program.wait_exit(10)
     assert code == 1, f"exit code {code}, expected 1"
     assert "no display to open a window on" in program.stderr(), program.stderr()
+
+
+# Each way the GL driver fails to load here: Mesa then falls back to indirect GLX, which Xvfb
+# refuses with an X error.
+DRIVER_FAILURES = {
+    "no driver in its folder": {"LIBGL_DRIVERS_PATH": "/nonexistent"},
+    "an unknown gallium driver": {"GALLIUM_DRIVER": "nonexistent"},
+    "indirect rendering asked for": {"LIBGL_ALWAYS_INDIRECT": "1"},
+    "no address space left for it": {},
+}
+PIXEL_FORMAT_FAILED = Box("ERROR", "Can't Set The PixelFormat.", BOX_WARNING)
+
+
+def _limit_address_space(pid, room):
+    """Lets process pid map only room bytes more than it has now (it has not loaded GL yet)."""
+    with open(f"/proc/{pid}/status") as f:
+        size = next(int(line.split()[1]) * 1024 for line in f if line.startswith("VmSize:"))
+    resource.prlimit(pid, resource.RLIMIT_AS, (size + room, resource.RLIM_INFINITY))
+
+
+@pytest.mark.parametrize("failure", DRIVER_FAILURES)
+def test_a_gl_driver_that_cannot_load_is_reported_in_a_box(platform, source, tmp_path, failure):
+    """The window cannot have its pixel format: the creation's box, then status 0, as on a
+    server without GLX; Xlib's own error handler never gets to print and exit."""
+    env = dict(DRIVER_FAILURES[failure])
+    if failure == "an unknown gallium driver":
+        # The driver's own screen set-up leaks the options it had read when it gives up.
+        suppressions = tmp_path / "driver-leaks.supp"
+        suppressions.write_text("leak:swrast_dri.so\n")
+        env["LSAN_OPTIONS"] = ":".join(
+            filter(None, [os.environ.get("LSAN_OPTIONS"), f"suppressions={suppressions}"]))
+    program = platform.start(source, env=env)
+    if failure == "no address space left for it":
+        platform.wait_box(program, START)
+        # Mesa's software driver and LLVM map well over 100 MiB; SDL's window needs far less.
+        _limit_address_space(program.pid, 32 << 20)
+    platform.answer(program, START, "no")
+    platform.answer(program, PIXEL_FORMAT_FAILED, "ok")
+    code = platform.wait_exit(program)
+    assert code == 0, f"exit code {code}, expected 0\nstderr: {program.stderr()}"
+    assert "X Error" not in program.stderr(), program.stderr()
+    assert program.stdout() == ""
+    assert [b["title"] for b in program.boxes()] == ["Start FullScreen?", "ERROR"]
