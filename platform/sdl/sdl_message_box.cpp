@@ -1,5 +1,7 @@
 // platform/sdl/sdl_message_box.cpp - message boxes as SDL message boxes. Under X11 the box runs in
 // a child process and this thread pumps nothing meanwhile, so no window procedure runs during it.
+// SDL reports a box it could not show as answered without a button, as it does a box closed
+// from its frame: either counts as not shown.
 #include <cstdio>
 
 #include "platform/sdl/sdl_internal.h"
@@ -46,5 +48,7 @@ int native_message_box(const NativeBox* box)
         std::fprintf(stderr, "nightwalk: SDL could not show a message box: %s\n", SDL_GetError());
         return NATIVE_BOX_FAILED;
     }
-    return pressed >= 0 ? pressed : NATIVE_BOX_CLOSED;
+    // No button: when SDL's own box cannot open a display it falls through to zenity, which
+    // cannot either and exits as if closed, so SDL reports success. Such a box was not shown.
+    return pressed >= 0 ? pressed : NATIVE_BOX_FAILED;
 }

@@ -8,8 +8,11 @@ import socket
 import time
 
 import pytest
+import Xlib.error
+from Xlib import display as xdisplay
 
-from harness.platforms import BOX_WARNING, IMAGES, START, Box, size_lines, working_folder
+from harness.platforms import (BOX_WARNING, CLOSING, FALLBACK, IMAGES, START, Box, LinuxPlatform,
+                               size_lines, working_folder)
 from harness.program import Program, display_environment, helper
 
 pytestmark = pytest.mark.platforms("linux")
@@ -182,3 +185,57 @@ def test_a_gl_driver_that_cannot_load_is_reported_in_a_box(platform, source, tmp
     assert "X Error" not in program.stderr(), program.stderr()
     assert program.stdout() == ""
     assert [b["title"] for b in program.boxes()] == ["Start FullScreen?", "ERROR"]
+
+
+class _LinuxOnSmallServer(LinuxPlatform):
+    """The Linux build on an X server that takes 64 clients at most."""
+
+    xvfb_args = ("-maxclients", "64")
+
+
+@pytest.fixture
+def small_server(tmp_path):
+    platform = _LinuxOnSmallServer("1024x768x24", tmp_path)
+    try:
+        yield platform
+    finally:
+        platform.close()
+
+
+def _fill_up(server):
+    """Connections to server until it takes no more; the caller closes them."""
+    held = []
+    while len(held) < 256:
+        try:
+            held.append(xdisplay.Display(server.display))
+        except Xlib.error.DisplayError:
+            return held
+    raise AssertionError("the X server took 256 more clients")
+
+
+def test_boxes_that_cannot_be_shown_are_written_to_standard_error(small_server, source):
+    """New X connections fail while the program's own lives on (here: the server is full; a
+    removed socket does the same): its F1 boxes, each shown on a connection of its own, cannot
+    be shown, so what they said goes to standard error. The fallback question counts as not
+    answered Yes, and the program ends after "Program Will Now Close." with status 0."""
+    platform = small_server
+    program = platform.start(source)
+    platform.answer(program, START, "no")
+    window = platform.wait_window(program)
+    platform.settle(window, program)
+    held = _fill_up(platform.server)
+    try:
+        platform.wait_for_focus(window)
+        platform.hold("F1")     # a 24-bit screen refuses the 16-bit mode: the fallback question
+        code = platform.wait_exit(program)
+    finally:
+        for connection in held:
+            connection.close()
+    assert code == 0, f"exit code {code}, expected 0"
+    # In this order, whatever SDL and zenity print between them.
+    err = program.stderr()
+    lost = [err.find(f"A message box could not be shown. It said:\n{box.caption}: {box.text}\n")
+            for box in (FALLBACK, CLOSING)]
+    assert -1 not in lost and lost == sorted(lost), err
+    assert [b["title"] for b in program.boxes()] == [START.caption, FALLBACK.caption,
+                                                     CLOSING.caption]
