@@ -18,31 +18,52 @@ from harness.program import Program, display_environment, helper
 pytestmark = pytest.mark.platforms("linux")
 
 
-def _sparse_bmp(path, width, height):
-    """A valid 24-bit header and all width * height * 3 pixel bytes, as a sparse file."""
+def _huge_bmp(path, width, height, pixel_data):
+    """A valid 24-bit header, then all width * height * 3 pixel bytes as a sparse file
+    ("complete") or none of them ("absent")."""
     header = bytearray(54)
     header[0:2] = b"BM"
     header[18:30] = (width.to_bytes(4, "little") + height.to_bytes(4, "little")
                      + (1).to_bytes(2, "little") + (24).to_bytes(2, "little"))
     with open(path, "wb") as f:
         f.write(header)
-        f.truncate(54 + width * height * 3)
+        if pixel_data == "complete":
+            f.truncate(54 + width * height * 3)
 
 
+def _wait_exit_and_peak_memory(program, timeout):
+    """The program's exit status (as Program.wait_exit gives it) and its peak resident memory
+    in bytes, which only the wait for it can tell."""
+    deadline = time.monotonic() + timeout
+    while True:
+        pid, status, usage = os.wait4(program.pid, os.WNOHANG)
+        if pid:
+            break
+        assert time.monotonic() < deadline, f"the program did not end within {timeout} s"
+        time.sleep(0.05)
+    program.proc.returncode = os.waitstatus_to_exitcode(status)
+    return program.wait_exit(), usage.ru_maxrss * 1024
+
+
+@pytest.mark.parametrize("pixel_data", ["complete", "absent"])
 @pytest.mark.parametrize("width, height", [(33554432, 1), (1, 715827883)])
 def test_an_image_gl_cannot_take_is_reported_with_status_one(platform, source, tmp_path,
-                                                             width, height):
+                                                             width, height, pixel_data):
+    """Refused from its header: the same line whether or not the file holds the pixels (a
+    read would have failed without them), and the 2 GB block is never read into memory."""
     image = str(tmp_path / "huge.bmp")
-    _sparse_bmp(image, width, height)
+    _huge_bmp(image, width, height, pixel_data)
     folder = working_folder(str(tmp_path / "work"), replace={"data/wall.bmp": image}, root=source)
     program = platform.start(folder)
     platform.answer(program, START, "no")
-    code = platform.wait_exit(program, 60)
+    code, peak = _wait_exit_and_peak_memory(program, 60)
     assert code == 1, f"exit code {code}, expected 1"
     assert program.stdout() == (
         f"Width of data/wall.bmp: {width}\nHeight of data/wall.bmp: {height}\n"
         f"Image in data/wall.bmp is too large for a texture: {width} x {height} pixels, "
         "sides up to 16384\n")
+    # About 70 MiB here (150 in a sanitizer build); reading the 2 GB block took 2.1 GiB.
+    assert peak < 1 << 30, f"peak resident memory {peak >> 20} MiB"
 
 
 def _odd_file(path, kind):
