@@ -183,8 +183,11 @@ def _limit_address_space(pid, room):
     resource.prlimit(pid, resource.RLIMIT_AS, (size + room, resource.RLIM_INFINITY))
 
 
+@pytest.mark.screen("640x480x16")   # Yes goes full screen without a question
+@pytest.mark.parametrize("answer", ["yes", "no"], ids=["full screen", "window"])
 @pytest.mark.parametrize("failure", DRIVER_FAILURES)
-def test_a_gl_driver_that_cannot_load_is_reported_in_a_box(platform, source, tmp_path, failure):
+def test_a_gl_driver_that_cannot_load_is_reported_in_a_box(platform, source, tmp_path, failure,
+                                                           answer):
     """The window cannot have its pixel format: the creation's box, then status 0, as on a
     server without GLX; Xlib's own error handler never gets to print and exit."""
     env = dict(DRIVER_FAILURES[failure])
@@ -199,7 +202,7 @@ def test_a_gl_driver_that_cannot_load_is_reported_in_a_box(platform, source, tmp
         platform.wait_box(program, START)
         # Mesa's software driver and LLVM map well over 100 MiB; SDL's window needs far less.
         _limit_address_space(program.pid, 32 << 20)
-    platform.answer(program, START, "no")
+    platform.answer(program, START, answer)
     platform.answer(program, PIXEL_FORMAT_FAILED, "ok")
     code = platform.wait_exit(program)
     assert code == 0, f"exit code {code}, expected 0\nstderr: {program.stderr()}"
