@@ -51,6 +51,9 @@ void watch_x_connection();
 void begin_x_creation();
 bool x_creation_failed();
 void end_x_creation();
+// True when the X display takes no new connection now (false for other drivers): a message
+// box, SDL's or zenity's, needs one of its own.
+bool x_display_refuses_clients();
 // Remembers SDL's X connection from a window (nothing for other drivers).
 void note_x_window(SDL_Window* native);
 // Lifts a screen-saver suspension SDL_EnableScreenSaver left in place.

@@ -1,6 +1,7 @@
 // platform/sdl/sdl_x11_display.cpp - what the layer does on X11 beyond SDL: a lost X connection
 // ends the program at once, X errors during a window's or context's creation fail that creation,
-// and a screen saver that SDL suspended is let run again.
+// a display that takes no new clients is told, and a screen saver that SDL suspended is let run
+// again.
 #include "platform/sdl/sdl_internal.h"
 
 #include <cstdio>
@@ -69,6 +70,15 @@ void end_x_creation()
     if (!on_x11) return;
     x_creation_failed();
     XSetErrorHandler(handler_before_creation);
+}
+
+bool x_display_refuses_clients()
+{
+    if (!on_x11) return false;
+    Display* probe = XOpenDisplay(nullptr);
+    if (probe == nullptr) return true;
+    XCloseDisplay(probe);
+    return false;
 }
 
 void note_x_window(SDL_Window* native)

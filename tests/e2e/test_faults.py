@@ -14,6 +14,7 @@ from Xlib import display as xdisplay
 from harness.platforms import (BOX_WARNING, CLOSING, FALLBACK, IMAGES, START, Box, LinuxPlatform,
                                size_lines, working_folder)
 from harness.program import Program, display_environment, helper
+from harness.xdisplay import WINDOW_TIMEOUT
 
 pytestmark = pytest.mark.platforms("linux")
 
@@ -263,3 +264,17 @@ def test_boxes_that_cannot_be_shown_are_written_to_standard_error(small_server, 
     assert -1 not in lost and lost == sorted(lost), err
     assert [b["title"] for b in program.boxes()] == [START.caption, FALLBACK.caption,
                                                      CLOSING.caption]
+
+
+def test_a_question_closed_from_its_frame_is_still_answered(platform, source):
+    """The counterpart: SDL reports a box closed from its frame (as a window manager's close
+    button does it) without a button too, but this box was shown, so it answers as Escape does:
+    No, a window, and nothing on standard error."""
+    program = platform.start(source)
+    box = platform.wait_box(program, START)
+    program.wait_box(WINDOW_TIMEOUT)
+    platform.desktop.close_request(box)
+    window = platform.wait_window(program)
+    assert platform.decorated(window), "full screen after the start question was closed"
+    assert "could not be shown" not in program.stderr(), program.stderr()
+    platform.quit_with_escape(program, window)
