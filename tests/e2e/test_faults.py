@@ -1,6 +1,6 @@
 """Faults from outside that end the program cleanly: an image GL cannot take, a path that is no
 regular file (at the start and swapped in before F1), a lost X display, a video driver that
-shows nothing, a GL driver that cannot load."""
+shows nothing, a GL driver that cannot load, message boxes that cannot be shown."""
 
 import os
 import resource
@@ -239,9 +239,9 @@ def _fill_up(server):
 
 
 def test_boxes_that_cannot_be_shown_are_written_to_standard_error(small_server, source):
-    """New X connections fail while the program's own lives on (here: the server is full; a
-    removed socket does the same): its F1 boxes, each shown on a connection of its own, cannot
-    be shown, so what they said goes to standard error. The fallback question counts as not
+    """New X connections fail while the program's own lives on (here the server is full, which
+    a new connection meets as it meets a socket that is gone): its F1 boxes, each shown on a
+    connection of its own, cannot be shown, so what they said goes to standard error. The fallback question counts as not
     answered Yes, and the program ends after "Program Will Now Close." with status 0."""
     platform = small_server
     program = platform.start(source)
