@@ -105,5 +105,5 @@ void resume_x_screen_saver()
 
 void sync_x_connection()
 {
-    if (saver_display != nullptr) XSync(saver_display, False);
+    if (x_display != nullptr) XSync(x_display, False);
 }
