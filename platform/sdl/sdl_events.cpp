@@ -18,6 +18,21 @@ static_assert(SDL_SCANCODE_LCTRL == 224 && SDL_SCANCODE_LALT == 226 && SDL_SCANC
 
 namespace {
 
+uint32_t letters_on_layout = 0;  // the letters some key of SDL's current keymap carries
+bool layout_read = false;        // read at the first key and at every keymap change
+// The virtual key each key went down as, by scancode, 0 while it is up: its release and repeats
+// keep it, so a layout switched while the key is held cannot leave the pressed key down.
+int pressed_as[SDL_NUM_SCANCODES];
+
+void read_layout()
+{
+    static int32_t keycodes[SDL_NUM_SCANCODES];
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode)
+        keycodes[scancode] = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+    letters_on_layout = layout_letters(keycodes, SDL_NUM_SCANCODES);
+    layout_read = true;
+}
+
 void translate_key(const SDL_KeyboardEvent& key)
 {
     // A message box resets SDL's keyboard: held keys come up when it returns. They are passed on,
@@ -57,9 +72,15 @@ void deliver_pointer()
 
 void queue_sdl_key(SDL_Keycode sym, SDL_Scancode scancode, bool down, bool repeat)
 {
+    if (!layout_read) read_layout();
     NativeEvent event{};
     event.kind = native_key;
-    event.virtual_key = virtual_key_from_sdl(sym, &event.extended);
+    event.virtual_key = virtual_key_of_layout(sym, scancode, letters_on_layout, &event.extended);
+    if (scancode > 0 && scancode < SDL_NUM_SCANCODES) {
+        int& pressed = pressed_as[scancode];
+        if (pressed != 0) event.virtual_key = pressed;
+        pressed = down ? event.virtual_key : 0;
+    }
     event.scan_code = scancode;  // SDL's USB-style code, not the PC scan code; nothing reads it
     event.down = down;
     event.repeat = repeat;
@@ -78,6 +99,7 @@ void native_poll_events()
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEWHEEL: deliver_pointer(); break;
         case SDL_WINDOWEVENT: translate_window_event(event.window); break;
+        case SDL_KEYMAPCHANGED: layout_read = false; break;
         default: break;  // SDL_QUIT included: closing is the window's WM_SYSCOMMAND
         }
     }
