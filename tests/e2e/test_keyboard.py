@@ -111,6 +111,9 @@ def test_letter_keys_follow_the_layout(platform, source, layout, moving, resting
     codes = {letter: platform.desktop.keycode(letter) for letter in "abcdefghijklmnopqrstuvwxyz"}
     program, window = platform.start_windowed(source)
     platform.wait_for_focus(window)
+    # First a key on the US layout, so the program has seen that layout before the switch.
+    assert moves(platform, window, program, codes["d"]), "D does not turn the view on the US layout"
+    assert still(platform, window, program), "the view keeps moving after D came up"
     switches = ["ru", layout] if layout not in ("ru", "gr") else [layout]
     for switched in switches:
         set_layout(platform, switched)
