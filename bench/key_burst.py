@@ -12,6 +12,7 @@ and the view turning). The frames are counted by tests/e2e/frame_counter, preloa
 
 import argparse
 import os
+import signal
 import sys
 import tempfile
 import threading
@@ -30,6 +31,10 @@ def main():
     parser.add_argument("--build", required=True, help="a build directory with the e2e helpers")
     parser.add_argument("--binary", help="another nightwalk than the build's")
     parser.add_argument("--events", type=int, default=100000)
+    parser.add_argument("--paused", action="store_true",
+                        help="stop the program (SIGSTOP) while the burst is sent and let it go on "
+                             "(SIGCONT) once the server has it all: the whole burst is then waiting "
+                             "at once, and the times count from SIGCONT")
     args = parser.parse_args()
     program.helpers_from_build(args.build)
     if args.binary:
@@ -37,12 +42,12 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         platform = platforms.LinuxPlatform("1024x768x24", tmp)
         try:
-            run(platform, args.events)
+            run(platform, args.events, args.paused)
         finally:
             platform.close()
 
 
-def run(platform, events):
+def run(platform, events, paused):
     running, window = platform.start_windowed(ROOT)
     platform.settle(window, running)
     platform.wait_for_focus(window)
@@ -57,34 +62,43 @@ def run(platform, events):
     sampler.start()
     desktop = platform.desktop
     code = desktop.keycode("d")
-    started = time.monotonic()
+    if paused:
+        os.kill(running.pid, signal.SIGSTOP)
+    started = send_started = time.monotonic()
     for i in range(events):
         xtest.fake_input(desktop.x, X.KeyPress if i % 2 == 0 else X.KeyRelease, code)
     desktop.x.sync()
     sent = time.monotonic()
-    print(f"sent in {sent - started:.2f} s, frames {running.frames()}", file=sys.stderr, flush=True)
+    if paused:
+        time.sleep(1.0)
+        started = time.monotonic()
+        os.kill(running.pid, signal.SIGCONT)
+        print(f"continued {running.pid}", file=sys.stderr, flush=True)
+    print(f"sent in {sent - send_started:.2f} s, frames {running.frames()}", file=sys.stderr, flush=True)
     platform.desktop.sync(window, rounds=1, timeout=600)
     drained = time.monotonic()
     time.sleep(0.2)
     sampling.set()
     sampler.join()
-    longest, last_change, last_frames = 0.0, started, None
-    for at, frames in samples:
-        if at < started:
-            continue
+    # The longest time without a new frame, from the start of the burst until it was taken.
+    window_samples = [(at, frames) for at, frames in samples if started <= at <= drained]
+    longest, last_change = 0.0, started
+    last_frames = window_samples[0][1] if window_samples else None
+    for at, frames in window_samples:
         if frames != last_frames:
-            if last_frames is not None and at <= drained:
-                longest = max(longest, at - last_change)
+            longest = max(longest, at - last_change)
             last_change, last_frames = at, frames
-    shown = [f for at, f in samples if started <= at <= drained]
+    longest = max(longest, drained - last_change)
+    shown = [f for at, f in window_samples]
     try:
         first = platform.settle(window, running)
         time.sleep(1.0)
         moving = platform.capture_after_sync(window, running).mean_abs_difference(first) >= 0.5
     except Failure:
         moving = True
-    print(f"{events} key events sent in {sent - started:.2f} s; taken by the program "
-          f"{drained - started:.2f} s after the start of the burst; "
+    print(f"{events} key events sent in {sent - send_started:.2f} s; taken by the program "
+          f"{drained - started:.2f} s after the start of the burst"
+          f"{' (SIGCONT)' if paused else ''}; "
           f"{(shown[-1] - shown[0]) if shown else 0} frames meanwhile, longest gap between two "
           f"frames {longest * 1000:.0f} ms; afterwards: "
           f"{'the view keeps turning (D left down)' if moving else 'at rest, no key left down'}")
