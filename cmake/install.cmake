@@ -7,8 +7,9 @@
 #   prefix/share/icons/hicolor/<n>x<n>/apps/nightwalk.png
 #   prefix/share/metainfo/nightwalk.metainfo.xml
 #   prefix/share/man/man6/nightwalk.6.gz
-#   prefix/share/doc/nightwalk/                README.md, copyright, changelog.gz
-# On Windows the folder is the program's own: nightwalk.exe, data\ with the images, README.md.
+#   prefix/share/doc/nightwalk/                README.md, copyright (the licence), changelog.gz
+# On Windows the folder is the program's own: nightwalk.exe, data\ with the images, README.md,
+# LICENSE.
 include(GNUInstallDirs)
 
 set(nightwalk_images data/wall.bmp data/boden.bmp data/wand.bmp data/light3.bmp)
@@ -26,7 +27,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
 if(WIN32)
   install(TARGETS nightwalk RUNTIME DESTINATION .)
   install(FILES ${nightwalk_images} DESTINATION data)
-  install(FILES README.md DESTINATION .)
+  install(FILES README.md LICENSE DESTINATION .)
   return()
 endif()
 
