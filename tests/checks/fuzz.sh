@@ -7,6 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${NIGHTWALK_FUZZ_BUILD:-$root/build/fuzz}
+"$root/scripts/setup" fuzz
 mkdir -p "$build/corpus"
 
 # The target comes from CMake (tests/fuzz/CMakeLists.txt), in a clang build of its own.
