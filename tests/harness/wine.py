@@ -281,7 +281,8 @@ class WinePlatform(WindowManaged, platforms.XPlatform):
             return "openbox is not installed (scripts/setup test installs it)"
         exe = windows_exe()
         if exe is None or not os.path.exists(exe):
-            return f"the cross-built nightwalk.exe is missing ({exe})"
+            return (f"the cross-built nightwalk.exe is missing ({exe}; `ctest -R windows.cross_build` "
+                    "in the build folder makes it)")
         return None
 
     def _prepare(self):
