@@ -51,6 +51,7 @@ protected:
     static std::vector<int> centre()
     {
         std::vector<unsigned char> rgba(size * size * 4);
+        gles2_finish_frame();
         egl_read_pixels(rgba.data());
         const unsigned char* p = &rgba[(size / 2 * size + size / 2) * 4];
         return {p[0], p[1], p[2]};
