@@ -1,53 +1,263 @@
 #!/usr/bin/env node
-// bench/web_fps.js - the web build's frame rate in headless Chromium, printed as NWBENCH lines
-// for bench_run.py: lighting off and on with frames as fast as they come (?unpaced: the
-// program yields through a message port instead of waiting for the browser's frame callback,
-// as the native build under Xvfb swaps without waiting), and lighting off paced by the browser.
+// bench/web_fps.js - the web build's frame rate in headless Chromium beside a bare WebGL page of
+// the same frame, printed as NWBENCH lines for bench_run.py, on two WebGL backends: SwiftShader
+// (the tests' flags) and ANGLE on Mesa's llvmpipe through EGL, the closest to the native build.
 //
-//   node bench/web_fps.js --build <web build dir> [--seconds S] [--warmup FRAMES]
+// For each backend: one frame of the page, lighting off and on, is recorded as WebGL calls (in a
+// browser of its own, as the recording slows the page); then the page runs lighting off and on
+// with frames as fast as they come (?unpaced: the program yields through a message port instead
+// of waiting for the browser's frame callback, as the native build under Xvfb swaps without
+// waiting) and lighting off paced by the browser; then bench/bare_webgl.html draws each recorded
+// frame. Every frame of every variant ends with a 1-pixel readPixels, so that frames queued in the
+// GPU process and never drawn are not counted, and the rate is the mean over the segment (frames
+// come in bursts between the browser's own work: the median interval says little).
+//
+//   node bench/web_fps.js --build <web build dir> [--seconds S] [--warmup FRAMES] [--backends a,b]
+//                         [--record-build <web build dir>]
+// --record-build takes the bare page's frames from another build (by default the measured one),
+// e.g. to hold an older page against the same bare page.
 "use strict";
 
+const fs = require("fs");
+const os = require("os");
 const path = require("path");
 const b = require(path.join(__dirname, "..", "tests", "web", "browser.js"));
+
+const puppeteer = require(path.join(__dirname, "..", "web", "node_modules", "puppeteer-core"));
+const CHROMIUM = process.env.CHROMIUM || "/usr/bin/chromium";
+const BACKENDS = {
+  swiftshader: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader"],
+  llvmpipe: ["--use-gl=angle", "--use-angle=gl-egl", "--ignore-gpu-blocklist"],
+};
+const BARE_PAGE = path.join(__dirname, "bare_webgl.html");
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
   return at > 0 ? process.argv[at + 1] : fallback;
 }
 
-// One segment: `seconds` of frames, and at least 10, after `warmup` more, by the page's own clock.
-async function measure(s, label, seconds, warmup) {
-  await s.waitFrames(warmup, 120000);
-  await s.page.evaluate(() => { Module.frameTimes = []; });
+async function launch(backend) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "nightwalk-bench-"));
+  const args = ["--headless", ...BACKENDS[backend], "--no-first-run", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync", "--disable-quic", `--user-data-dir=${profile}`];
+  if (process.geteuid && process.geteuid() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args,
+                                           defaultViewport: { width: 800, height: 800 } });
+  return { browser, close: async () => { await browser.close(); fs.rmSync(profile, { recursive: true, force: true }); } };
+}
+
+// Runs in the page before its scripts: every call on its WebGL context is recorded with copies of
+// its arguments, objects by number; window.nwRecording.marks holds the call count at each frame's end.
+function recorder() {
+  const rec = { calls: [], marks: [], attributes: null };
+  window.nwRecording = rec;
+  const ids = new WeakMap();
+  let next = 1;
+  const idOf = (object) => {
+    if (!ids.has(object)) ids.set(object, next++);
+    return ids.get(object);
+  };
+  const kinds = [WebGLBuffer, WebGLTexture, WebGLProgram, WebGLShader, WebGLFramebuffer, WebGLRenderbuffer,
+                 WebGLUniformLocation];
+  const isObject = (value) => kinds.some((kind) => value instanceof kind);
+  const copy = (value) => {
+    if (value === undefined) return null;
+    if (value === null || typeof value !== "object") return value;
+    if (ArrayBuffer.isView(value))
+      return { a: value.constructor.name, bytes: new Uint8Array(value.buffer.slice(value.byteOffset, value.byteOffset + value.byteLength)) };
+    if (Array.isArray(value)) return value.map(copy);
+    if (isObject(value)) return { o: idOf(value) };
+    return null;
+  };
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function(type, attributes) {
+    const gl = getContext.call(this, type, attributes);
+    if (!gl || gl.nwRecorded || !(gl instanceof WebGLRenderingContext)) return gl;
+    gl.nwRecorded = true;
+    rec.attributes = attributes || {};
+    for (const name of Object.getOwnPropertyNames(WebGLRenderingContext.prototype)) {
+      const descriptor = Object.getOwnPropertyDescriptor(WebGLRenderingContext.prototype, name);
+      if (typeof descriptor.value !== "function" || name === "constructor") continue;
+      const original = descriptor.value;
+      gl[name] = function(...args) {
+        const result = original.apply(gl, args);
+        const call = { f: name, args: args.map(copy) };
+        if (result !== null && typeof result === "object" && isObject(result)) call.r = idOf(result);
+        rec.calls.push(call);
+        return result;
+      };
+    }
+    return gl;
+  };
+}
+
+// The recording as JSON, typed arrays in base64, up to the end of the last whole frame.
+function serialiseRecording() {
+  const rec = window.nwRecording;
+  const end = rec.marks[rec.marks.length - 1], first = rec.marks[rec.marks.length - 2];
+  const base64 = (bytes) => {
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
+    return btoa(text);
+  };
+  const plain = (value) => {
+    if (value === null || typeof value !== "object") return value;
+    if (Array.isArray(value)) return value.map(plain);
+    if (value.bytes) return { a: value.a, d: base64(value.bytes) };
+    return value;
+  };
+  const calls = rec.calls.slice(0, end).map((call) => ({ f: call.f, args: plain(call.args), r: call.r }));
+  return JSON.stringify({ attributes: rec.attributes, calls, frame: [first, end] });
+}
+
+// Per frame of the recording: calls, draws and bytes uploaded.
+function frameFigures(trace) {
+  const frame = trace.calls.slice(trace.frame[0], trace.frame[1]);
+  const draws = frame.filter((call) => call.f === "drawArrays" || call.f === "drawElements").length;
+  let bytes = 0;
+  for (const call of frame) {
+    if (call.f === "bufferData" || call.f === "bufferSubData") {
+      const data = call.args.find((arg) => arg && arg.d);
+      if (data) bytes += Math.floor(data.d.length * 3 / 4);
+    }
+  }
+  return { calls: frame.length, draws, bytes };
+}
+
+// A page's hook at each frame's end (the page pushes the frame's time there, after its draws):
+// a 1-pixel readPixels on its canvas, and the time kept while measuring.
+function frameHook() {
+  window.nwFrame = { times: null, marks: 0 };
+  const pixel = new Uint8Array(4);
+  Module.frameTimes = {
+    push(time) {
+      const canvas = document.querySelector("#display canvas");
+      const gl = canvas && canvas.getContext("webgl");
+      if (gl) gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+      if (window.nwRecording && window.nwRecordFrames) window.nwRecording.marks.push(window.nwRecording.calls.length);
+      window.nwFrame.marks++;
+      if (window.nwFrame.times) window.nwFrame.times.push(time);
+    },
+  };
+}
+
+// The mean frame rate over `seconds` of frames, and at least 10.
+async function segment(page, timesOf, seconds) {
+  await page.evaluate(timesOf.start);
   await new Promise((wake) => setTimeout(wake, seconds * 1000));
-  await s.page.waitForFunction(() => Module.frameTimes.length >= 11, { timeout: 120000, polling: 50 });
-  const times = await s.page.evaluate(() => { const t = Module.frameTimes; Module.frameTimes = null; return t; });
-  const intervals = times.slice(1).map((t, i) => t - times[i]).sort((x, y) => x - y);
+  await page.waitForFunction(timesOf.enough, { timeout: 120000, polling: 50 });
+  const times = await page.evaluate(timesOf.take);
   const span = (times[times.length - 1] - times[0]) / 1000;
-  const mean = (times.length - 1) / span;
-  const median = 1000 / intervals[Math.floor(intervals.length / 2)];
-  // The renderer's CPU time is not visible from here.
-  console.log(`NWBENCH fps ${label} ${mean.toFixed(3)} median_fps ${median.toFixed(3)} thread_ms 0 process_ms 0 ` +
-              `frames ${times.length - 1} seconds ${span.toFixed(4)}`);
+  return { fps: (times.length - 1) / span, frames: times.length - 1, seconds: span };
+}
+
+const pageTimes = {
+  start: () => { window.nwFrame.times = []; },
+  enough: () => window.nwFrame.times.length >= 11,
+  take: () => { const t = window.nwFrame.times; window.nwFrame.times = null; return t; },
+};
+const bareTimes = {
+  start: () => { window.bare.frameTimes = []; },
+  enough: () => window.bare.frameTimes.length >= 11,
+  take: () => { const t = window.bare.frameTimes; window.bare.frameTimes = null; return t; },
+};
+
+// The page up to its first frames, lighting switched on by L when asked.
+async function openPage(browser, url, query, warmup, record) {
+  const page = await browser.newPage();
+  if (record) await page.evaluateOnNewDocument(recorder);
+  const s = new b.Session(page, url + query);
+  await s.open(["dismiss"]);
+  await s.waitDialogs(1);
+  await s.waitFrames(2, 120000);
+  await page.evaluate(frameHook);
+  await s.waitFrames(warmup, 120000);
+  return s;
+}
+
+async function record(browser, url, warmup) {
+  const s = await openPage(browser, url, "?unpaced", warmup, true);
+  const traces = {};
+  for (const light of ["off", "on"]) {
+    if (light === "on") {
+      await s.hold("KeyL");
+      await s.waitFrames(warmup, 120000);
+    }
+    // Two whole frames from here: the last is the one kept.
+    await s.page.evaluate(() => { window.nwRecording.marks = []; window.nwRecordFrames = true; });
+    await s.page.waitForFunction(() => window.nwRecording.marks.length >= 3, { timeout: 120000, polling: 20 });
+    await s.page.evaluate(() => { window.nwRecordFrames = false; });
+    traces[light] = { json: await s.page.evaluate(serialiseRecording), picture: await s.picture() };
+  }
+  await s.page.close();
+  return traces;
+}
+
+async function bare(browser, trace, seconds, warmup) {
+  const page = await browser.newPage();
+  await page.setContent(fs.readFileSync(BARE_PAGE, "utf8"));
+  await page.evaluate((json) => window.startBare(JSON.parse(json)), trace.json);
+  await page.waitForFunction((n) => window.bare.frames >= n, { timeout: 120000, polling: 20 }, warmup);
+  const measured = await segment(page, bareTimes, seconds);
+  const info = await page.evaluate(() => ({ calls: window.bare.calls, draws: window.bare.draws, error: window.bare.error }));
+  const canvas = await page.$("#bare");
+  const png = require(path.join(__dirname, "..", "web", "node_modules", "pngjs")).PNG.sync.read(await canvas.screenshot({ type: "png" }));
+  const agreement = b.agreement({ width: png.width, height: png.height, data: png.data }, trace.picture, 8);
+  await page.close();
+  return { ...measured, ...info, share: agreement.share };
 }
 
 async function main() {
   const build = path.resolve(option("--build", "build/web"));
   const seconds = Number(option("--seconds", "1"));
   const warmup = Number(option("--warmup", "20"));
-  for (const [query, segments] of [["?unpaced", ["web_off", "web_on"]], ["", ["web_paced_off"]]]) {
+  const recordBuild = path.resolve(option("--record-build", build));
+  const backends = option("--backends", Object.keys(BACKENDS).join(",")).split(",");
+  for (const backend of backends) {
     const { server, url } = await b.serve(build);
-    const { browser, close } = await b.launch();
     try {
-      const s = new b.Session(await browser.newPage(), url + query);
-      await s.open(["dismiss"]);
-      await s.waitDialogs(1);
-      for (const label of segments) {
-        if (label === "web_on") await s.hold("KeyL");
-        await measure(s, label, seconds, warmup);
+      let traces;
+      {
+        const recorded = await b.serve(recordBuild);
+        const { browser, close } = await launch(backend);
+        try {
+          traces = await record(browser, recorded.url, warmup);
+        } finally {
+          await close();
+          recorded.server.close();
+        }
+      }
+      // The L press must have switched the lighting, or "on" would measure the unlit frame again.
+      const lit = b.agreement(traces.on.picture, traces.off.picture, 8);
+      if (lit.share >= 0.999) throw new Error("the recorded frames with lighting off and on look the same");
+      for (const light of ["off", "on"]) {
+        const f = frameFigures(JSON.parse(traces[light].json));
+        console.log(`NWBENCH webgl_frame ${backend} ${light} calls ${f.calls} draws ${f.draws} upload_bytes ${f.bytes}`);
+      }
+      const { browser, close } = await launch(backend);
+      try {
+        for (const [query, segments] of [["?unpaced", ["off", "on"]], ["", ["paced_off"]]]) {
+          const s = await openPage(browser, url, query, warmup, false);
+          for (const label of segments) {
+            if (label === "on") {
+              await s.hold("KeyL");
+              await s.waitFrames(warmup, 120000);
+            }
+            const m = await segment(s.page, pageTimes, seconds);
+            console.log(`NWBENCH web ${backend} page_${label} ${m.fps.toFixed(3)} frames ${m.frames} seconds ${m.seconds.toFixed(4)}`);
+          }
+          await s.page.close();
+        }
+        for (const light of ["off", "on"]) {
+          const m = await bare(browser, traces[light], seconds, warmup);
+          if (m.error !== 0) throw new Error(`the bare page's frame raised WebGL error ${m.error}`);
+          console.log(`NWBENCH web ${backend} bare_${light} ${m.fps.toFixed(3)} frames ${m.frames} seconds ${m.seconds.toFixed(4)} ` +
+                      `calls ${m.calls} draws ${m.draws} picture_share ${m.share.toFixed(5)}`);
+        }
+      } finally {
+        await close();
       }
     } finally {
-      await close();
       server.close();
     }
   }
