@@ -211,39 +211,51 @@ WEB_BACKENDS = (("swiftshader", "SwiftShader"), ("llvmpipe", "ANGLE on llvmpipe 
 
 
 def web_round(figures, web, root, display, env):
-    """The web build in headless Chromium on two WebGL backends (bench/web_fps.js): the page and a
-    bare WebGL page drawing the same recorded frame, by mean fps, beside this round's native step."""
+    """The web build in headless Chromium on two WebGL backends (bench/web_fps.js): the page by turns
+    with a bare WebGL page drawing the same recorded frame, by mean fps, beside this round's native
+    frame step. Page / bare: each page segment against each neighbouring bare segment."""
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web_fps.js")
     lines = run(["node", script, "--build", os.path.abspath(web), "--seconds", str(env["NWBENCH_SECONDS"]),
-                 "--warmup", str(env["NWBENCH_WARMUP"])], display, root, {}, timeout=600)
+                 "--warmup", str(env["NWBENCH_WARMUP"]), "--pairs", "1" if env.get("NWBENCH_SMOKE") else "2"],
+                display, root, {}, timeout=900)
+    turns = {}
     for words in lines:
         if words[0] == "webgl_frame":
             figures.info[f"webgl_{words[1]}_{words[2]}"] = dict(zip(words[3::2], words[4::2]))
-        if words[0] != "web":
-            continue
-        backend, label, fps = words[1], words[2], float(words[3])
-        figures.add(f"web_{backend}_{label}", fps)
-        extra = dict(zip(words[4::2], words[5::2]))
-        if "picture_share" in extra:
+        elif words[0] == "webgl_bare":
+            backend, light, extra = words[1], words[2], dict(zip(words[3::2], words[4::2]))
             share = float(extra["picture_share"])
             if share < 0.999:
-                raise BenchError(f"the bare page draws another picture than the page ({backend}, {label}: "
+                raise BenchError(f"the bare page draws another picture than the page ({backend}, lighting {light}: "
                                  f"{share:.4%} of the pixels within 8 levels)")
-            figures.info[f"bare_share_{backend}_{label}"] = min(share, figures.info.get(f"bare_share_{backend}_{label}", 1))
-    for backend, _ in WEB_BACKENDS:
-        for light in ("off", "on"):
-            page = figures.samples[f"web_{backend}_page_{light}"][-1]
-            figures.add(f"ratio_web_{backend}_bare_{light}", page / figures.samples[f"web_{backend}_bare_{light}"][-1])
-            figures.add(f"ratio_web_{backend}_native_{light}", page / figures.samples[f"step_{light}_mean"][-1])
+            key = f"bare_share_{backend}"
+            figures.info[key] = min(share, figures.info.get(key, 1.0))
+        elif words[0] == "web":
+            backend, label, fps = words[1], words[2], float(words[3])
+            figures.add(f"web_{backend}_{label}", fps)
+            who, light = label.split("_", 1)
+            turns.setdefault((backend, light), []).append((who, fps))
+    for (backend, light), sequence in turns.items():
+        if light == "paced_off":
+            continue
+        for (first, a), (second, b) in zip(sequence, sequence[1:]):
+            if {first, second} != {"page", "bare"}:
+                raise BenchError(f"web segments of {backend} {light} do not alternate: {sequence}")
+            page, bare = (a, b) if first == "page" else (b, a)
+            figures.add(f"ratio_web_{backend}_bare_{light}", page / bare)
+        pages = [fps for who, fps in sequence if who == "page"]
+        figures.add(f"ratio_web_{backend}_native_{light}",
+                    statistics.mean(pages) / figures.samples[f"step_{light}_mean"][-1])
 
 
 def print_web_table(figures):
     s, info = figures.samples, figures.info
     print()
     print("The web build in headless Chromium, by mean fps over each segment (every frame ends with a 1-pixel "
-          "readPixels; frames unpaced unless said), beside a bare WebGL page drawing the same recorded frame "
-          "(bench/bare_webgl.html: objects made once, only the frame's draws and state per frame) and the "
-          "native frame step of the same round:")
+          "readPixels; frames unpaced unless said), by turns with the bare-best WebGL page drawing the same "
+          "recorded frame (bench/bare_webgl.html: objects made once, buffers static, draws merged, only the "
+          "frame's draws and state per frame), and beside the native frame step of the same round; "
+          "page / bare-best from each page segment and its neighbouring bare ones:")
     for backend, name in WEB_BACKENDS:
         if f"web_{backend}_page_off" not in s:
             continue
@@ -251,8 +263,8 @@ def print_web_table(figures):
         print(f"{name}: the page's frame sends {frame[0].get('calls', '?')} / {frame[1].get('calls', '?')} WebGL "
               f"calls, {frame[0].get('draws', '?')} / {frame[1].get('draws', '?')} draws and uploads "
               f"{frame[0].get('upload_bytes', '?')} / {frame[1].get('upload_bytes', '?')} bytes (lighting off / on); "
-              f"bare page's picture {min(info.get(f'bare_share_{backend}_off', 0), info.get(f'bare_share_{backend}_on', 0)):.3%} "
-              "of the pixels within 8 levels of the page's")
+              f"the bare page's picture: at least {info.get(f'bare_share_{backend}', 0):.3%} of the pixels within 8 "
+              "levels of the page's")
         print("| figure | min | median | max |")
         print("|---|---|---|---|")
         for label, key in ((f"{name}: web page fps, lighting off", f"web_{backend}_page_off"),

@@ -7,13 +7,13 @@
 // browser of its own, as the recording slows the page); then the page runs lighting off and on
 // with frames as fast as they come (?unpaced: the program yields through a message port instead
 // of waiting for the browser's frame callback, as the native build under Xvfb swaps without
-// waiting) and lighting off paced by the browser; then bench/bare_webgl.html draws each recorded
-// frame. Every frame of every variant ends with a 1-pixel readPixels, so that frames queued in the
+// waiting), by turns with bench/bare_webgl.html drawing the recorded frame of the same lighting,
+// and lighting off paced by the browser. Every frame of every variant ends with a 1-pixel readPixels, so that frames queued in the
 // GPU process and never drawn are not counted, and the rate is the mean over the segment (frames
 // come in bursts between the browser's own work: the median interval says little).
 //
-//   node bench/web_fps.js --build <web build dir> [--seconds S] [--warmup FRAMES] [--backends a,b]
-//                         [--record-build <web build dir>]
+//   node bench/web_fps.js --build <web build dir> [--seconds S] [--warmup FRAMES] [--pairs N]
+//                         [--backends swiftshader,llvmpipe] [--record-build <web build dir>]
 // --record-build takes the bare page's frames from another build (by default the measured one),
 // e.g. to hold an older page against the same bare page.
 "use strict";
@@ -30,6 +30,7 @@ const BACKENDS = {
   llvmpipe: ["--use-gl=angle", "--use-angle=gl-egl", "--ignore-gpu-blocklist"],
 };
 const BARE_PAGE = path.join(__dirname, "bare_webgl.html");
+const { PNG } = require(path.join(__dirname, "..", "web", "node_modules", "pngjs"));
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -127,13 +128,15 @@ function frameFigures(trace) {
 // A page's hook at each frame's end (the page pushes the frame's time there, after its draws):
 // a 1-pixel readPixels on its canvas, and the time kept while measuring.
 function frameHook() {
-  window.nwFrame = { times: null, marks: 0 };
+  window.nwFrame = { times: null, waits: null, marks: 0 };
   const pixel = new Uint8Array(4);
   Module.frameTimes = {
     push(time) {
       const canvas = document.querySelector("#display canvas");
       const gl = canvas && canvas.getContext("webgl");
+      const before = performance.now();
       if (gl) gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+      if (window.nwFrame.waits) window.nwFrame.waits.push(performance.now() - before);
       if (window.nwRecording && window.nwRecordFrames) window.nwRecording.marks.push(window.nwRecording.calls.length);
       window.nwFrame.marks++;
       if (window.nwFrame.times) window.nwFrame.times.push(time);
@@ -141,25 +144,36 @@ function frameHook() {
   };
 }
 
-// The mean frame rate over `seconds` of frames, and at least 10.
+// The mean frame rate over `seconds` of frames, and at least 10; and the mean time per frame
+// spent waiting in the closing readPixels (the GPU process's drawing), in ms.
 async function segment(page, timesOf, seconds) {
+  await new Promise((wake) => setTimeout(wake, 200));  // a tab just let run again settles first
   await page.evaluate(timesOf.start);
   await new Promise((wake) => setTimeout(wake, seconds * 1000));
   await page.waitForFunction(timesOf.enough, { timeout: 120000, polling: 50 });
-  const times = await page.evaluate(timesOf.take);
+  const { times, waits } = await page.evaluate(timesOf.take);
   const span = (times[times.length - 1] - times[0]) / 1000;
-  return { fps: (times.length - 1) / span, frames: times.length - 1, seconds: span };
+  const wait = waits.slice(1).reduce((sum, ms) => sum + ms, 0) / (waits.length - 1);
+  return { fps: (times.length - 1) / span, frames: times.length - 1, seconds: span, wait };
 }
 
 const pageTimes = {
-  start: () => { window.nwFrame.times = []; },
+  start: () => { window.nwFrame.times = []; window.nwFrame.waits = []; },
   enough: () => window.nwFrame.times.length >= 11,
-  take: () => { const t = window.nwFrame.times; window.nwFrame.times = null; return t; },
+  take: () => {
+    const taken = { times: window.nwFrame.times, waits: window.nwFrame.waits };
+    window.nwFrame.times = window.nwFrame.waits = null;
+    return taken;
+  },
 };
 const bareTimes = {
-  start: () => { window.bare.frameTimes = []; },
+  start: () => { window.bare.frameTimes = []; window.bare.waits = []; },
   enough: () => window.bare.frameTimes.length >= 11,
-  take: () => { const t = window.bare.frameTimes; window.bare.frameTimes = null; return t; },
+  take: () => {
+    const taken = { times: window.bare.frameTimes, waits: window.bare.waits };
+    window.bare.frameTimes = window.bare.waits = null;
+    return taken;
+  },
 };
 
 // The page up to its first frames, lighting switched on by L when asked.
@@ -193,24 +207,34 @@ async function record(browser, url, warmup) {
   return traces;
 }
 
-async function bare(browser, trace, seconds, warmup) {
+// The bare page of a recorded frame, running while its tab shows.
+async function openBare(browser, trace, warmup) {
   const page = await browser.newPage();
   await page.setContent(fs.readFileSync(BARE_PAGE, "utf8"));
   await page.evaluate((json) => window.startBare(JSON.parse(json)), trace.json);
   await page.waitForFunction((n) => window.bare.frames >= n, { timeout: 120000, polling: 20 }, warmup);
-  const measured = await segment(page, bareTimes, seconds);
   const info = await page.evaluate(() => ({ calls: window.bare.calls, draws: window.bare.draws, error: window.bare.error }));
+  if (info.error !== 0) throw new Error(`the bare page's frame raised WebGL error ${info.error}`);
   const canvas = await page.$("#bare");
-  const png = require(path.join(__dirname, "..", "web", "node_modules", "pngjs")).PNG.sync.read(await canvas.screenshot({ type: "png" }));
+  const png = PNG.sync.read(await canvas.screenshot({ type: "png" }));
   const agreement = b.agreement({ width: png.width, height: png.height, data: png.data }, trace.picture, 8);
-  await page.close();
-  return { ...measured, ...info, share: agreement.share };
+  return { page, ...info, share: agreement.share };
+}
+
+// Only the tab in front runs: the page's program draws nothing while its tab is hidden (a
+// minimised window), the bare page neither; so the two never share the machine, and a slow drift
+// of the machine's load slows both alike over the alternation.
+async function runOnly(tab) {
+  await tab.page.bringToFront();
+  await tab.page.waitForFunction(() => !document.hidden, { timeout: 10000, polling: 20 });
+  if (tab.session) await tab.session.waitFrames(3, 120000);
 }
 
 async function main() {
   const build = path.resolve(option("--build", "build/web"));
   const seconds = Number(option("--seconds", "1"));
   const warmup = Number(option("--warmup", "20"));
+  const pairs = Number(option("--pairs", "2"));
   const recordBuild = path.resolve(option("--record-build", build));
   const backends = option("--backends", Object.keys(BACKENDS).join(",")).split(",");
   for (const backend of backends) {
@@ -236,24 +260,35 @@ async function main() {
       }
       const { browser, close } = await launch(backend);
       try {
-        for (const [query, segments] of [["?unpaced", ["off", "on"]], ["", ["paced_off"]]]) {
-          const s = await openPage(browser, url, query, warmup, false);
-          for (const label of segments) {
-            if (label === "on") {
-              await s.hold("KeyL");
-              await s.waitFrames(warmup, 120000);
-            }
-            const m = await segment(s.page, pageTimes, seconds);
-            console.log(`NWBENCH web ${backend} page_${label} ${m.fps.toFixed(3)} frames ${m.frames} seconds ${m.seconds.toFixed(4)}`);
-          }
-          await s.page.close();
-        }
+        const bares = {};
         for (const light of ["off", "on"]) {
-          const m = await bare(browser, traces[light], seconds, warmup);
-          if (m.error !== 0) throw new Error(`the bare page's frame raised WebGL error ${m.error}`);
-          console.log(`NWBENCH web ${backend} bare_${light} ${m.fps.toFixed(3)} frames ${m.frames} seconds ${m.seconds.toFixed(4)} ` +
-                      `calls ${m.calls} draws ${m.draws} picture_share ${m.share.toFixed(5)}`);
+          bares[light] = await openBare(browser, traces[light], warmup);
+          console.log(`NWBENCH webgl_bare ${backend} ${light} calls ${bares[light].calls} draws ${bares[light].draws} ` +
+                      `picture_share ${bares[light].share.toFixed(5)}`);
         }
+        const s = await openPage(browser, url, "?unpaced", warmup, false);
+        const page = { page: s.page, session: s };
+        // Page and bare page by turns: page, bare, page, ... (2 * pairs + 1 segments).
+        for (const light of ["off", "on"]) {
+          const bare = bares[light];
+          await runOnly(page);
+          if (light === "on") {
+            await s.hold("KeyL");
+            await s.waitFrames(warmup, 120000);
+          }
+          for (let turn = 0; turn <= 2 * pairs; ++turn) {
+            const who = turn % 2 === 0 ? page : bare;
+            await runOnly(who);
+            const m = await segment(who.page, who === page ? pageTimes : bareTimes, seconds);
+            console.log(`NWBENCH web ${backend} ${who === page ? "page" : "bare"}_${light} ${m.fps.toFixed(3)} ` +
+                        `frames ${m.frames} seconds ${m.seconds.toFixed(4)} readpixels_ms ${m.wait.toFixed(3)}`);
+          }
+        }
+        for (const tab of [bares.off, bares.on, page]) await tab.page.close();
+        const paced = await openPage(browser, url, "", warmup, false);
+        const m = await segment(paced.page, pageTimes, seconds);
+        console.log(`NWBENCH web ${backend} page_paced_off ${m.fps.toFixed(3)} frames ${m.frames} seconds ${m.seconds.toFixed(4)} ` +
+                    `readpixels_ms ${m.wait.toFixed(3)}`);
       } finally {
         await close();
       }

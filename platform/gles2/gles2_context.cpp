@@ -106,7 +106,6 @@ void reset_state(Gles2Context& context)
     context.color = {{1, 1, 1, 1}};
     context.normal = {{0, 0, 1, 0}};
     std::memset(context.texcoord, 0, sizeof context.texcoord);
-    context.normals_serial = 0;
     context.active_unit = 0;
     context.texture_2d[0] = context.texture_2d[1] = false;
     context.binding[0] = context.binding[1] = 0;

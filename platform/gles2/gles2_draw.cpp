@@ -1,10 +1,10 @@
 // platform/gles2/gles2_draw.cpp - glBegin/glEnd: the vertices of one primitive are gathered with
-// the current attributes, taken to eye coordinates on the CPU and cut into indexed triangles (or
-// lines), so that consecutive primitives of equal state join one run, whatever their modelview:
-// one draw for the run. Each run of a frame keeps buffers of its own on ES across frames, and a
-// run equal to the one drawn in its place last frame is drawn from them without an upload; one
-// that differs uploads only the range that changed. Browsers' WebGL spends far more on each
-// draw and upload than on the vertices themselves.
+// the current attributes, and consecutive primitives of equal state join one run, whatever their
+// modelview: one draw for the run, its vertices taken to eye coordinates on the CPU and cut into
+// indexed triangles (or lines). Each run of a frame keeps buffers of its own on ES across frames:
+// a run made of the same primitives as the one drawn in its place last frame is drawn from them
+// as it is, one that differs uploads only the range that changed. Browsers' WebGL spends far
+// more on each draw and upload than on the vertices themselves.
 #include <cstring>
 
 #include "platform/gles2/gles2_internal.h"
@@ -33,10 +33,9 @@ const size_t max_run_vertices = 65536;  // 16-bit indices
 // polygons turn about the first vertex, and a quad (a, b, c, d) is cut along b-d, as Mesa cuts
 // it (the same diagonal keeps the colours interpolated across a lit quad the same). Triangles
 // without area draw nothing and are left out.
-void primitive_indices(GLenum mode, const std::vector<Vertex>& v, std::vector<unsigned>& out)
+void primitive_indices(GLenum mode, const Vertex* v, size_t n, std::vector<unsigned>& out)
 {
     out.clear();
-    size_t n = v.size();
     auto triangle = [&v, &out](size_t a, size_t b, size_t c) {
         auto same = [&v](size_t x, size_t y) {
             return std::memcmp(v[x].position, v[y].position, sizeof v[x].position) == 0;
@@ -101,16 +100,11 @@ void primitive_indices(GLenum mode, const std::vector<Vertex>& v, std::vector<un
 // Positions and normals to eye coordinates, as GL's vertex stage takes them: the shaders then
 // draw with an identity modelview. A modelview that is not affine (not seen from the program)
 // gives positions divided by their w.
-void to_eye(Gles2Context& context, std::vector<Vertex>& vertices)
+void to_eye(const gles2::Mat4& m, const float n[9], const Vertex* from, size_t count, Vertex* to)
 {
-    const gles2::Mat4& m = context.modelview.entries[context.modelview.depth - 1];
-    if (context.normals_serial != context.matrix_serial) {
-        gles2::normal_matrix(m, context.normals);
-        context.normals_serial = context.matrix_serial;
-    }
-    const float* n = context.normals;
     bool affine = m.m[3] == 0 && m.m[7] == 0 && m.m[11] == 0 && m.m[15] == 1;
-    for (Vertex& vertex : vertices) {
+    for (size_t i = 0; i < count; i++) {
+        Vertex vertex = from[i];
         float x = vertex.position[0], y = vertex.position[1], z = vertex.position[2];
         float eye[4];
         for (int r = 0; r < 4; r++)
@@ -120,6 +114,26 @@ void to_eye(Gles2Context& context, std::vector<Vertex>& vertices)
         float nx = vertex.normal[0], ny = vertex.normal[1], nz = vertex.normal[2];
         for (int r = 0; r < 3; r++)
             vertex.normal[r] = n[r] * nx + n[3 + r] * ny + n[6 + r] * nz;
+        to[i] = vertex;
+    }
+}
+
+// The run's vertices in eye coordinates and its indices, made from its primitives.
+void make_run(Gles2Context& context)
+{
+    context.run_vertices.resize(context.run_given.size());
+    context.run_indices.clear();
+    const gles2::Mat4* last = nullptr;
+    float normals[9];
+    for (const gles2::Block& block : context.run_blocks) {
+        const Vertex* given = &context.run_given[block.first];
+        if (last == nullptr || std::memcmp(last, &block.modelview, sizeof *last) != 0)
+            gles2::normal_matrix(block.modelview, normals);
+        last = &block.modelview;
+        to_eye(block.modelview, normals, given, block.count, &context.run_vertices[block.first]);
+        primitive_indices(block.mode, given, block.count, context.block_indices);
+        for (unsigned index : context.block_indices)
+            context.run_indices.push_back(static_cast<unsigned short>(block.first + index));
     }
 }
 
@@ -154,40 +168,28 @@ void open_run(Gles2Context& context, const gles2::DrawState& state)
     context.run_open = true;
     context.run_state = state;
     context.run_lights = context.packed;
-    context.run_vertices.clear();
-    context.run_indices.clear();
+    context.run_given.clear();
+    context.run_blocks.clear();
 }
 
-// Appends a primitive's vertices and indices to the open run, flushing and opening another
-// whenever the run has no room left for the next piece.
-void add_to_runs(Gles2Context& context, const gles2::DrawState& state, const std::vector<Vertex>& vertices,
-                 const std::vector<unsigned>& indices)
+// Appends a primitive to the open run, flushing first when its state differs or the run has no
+// room left for it (it has at most max_run_vertices vertices).
+void add_block(Gles2Context& context, const gles2::DrawState& state, GLenum mode, const Vertex* vertices,
+               size_t count)
 {
     if (context.run_open && std::memcmp(&context.run_state, &state, sizeof state) != 0)
         gles2::flush(context);
-    if (context.run_open && context.run_vertices.size() + vertices.size() > max_run_vertices)
+    if (context.run_open && context.run_given.size() + count > max_run_vertices)
         gles2::flush(context);
     if (!context.run_open)
         open_run(context, state);
-    if (vertices.size() <= max_run_vertices) {
-        size_t base = context.run_vertices.size();
-        context.run_vertices.insert(context.run_vertices.end(), vertices.begin(), vertices.end());
-        for (unsigned index : indices)
-            context.run_indices.push_back(static_cast<unsigned short>(base + index));
-        return;
-    }
-    // Beyond the indices' reach: each triangle or line with vertices of its own.
-    size_t corners = state.es_mode == GL_LINES ? 2 : 3;
-    for (size_t i = 0; i + corners <= indices.size(); i += corners) {
-        if (context.run_vertices.size() + corners > max_run_vertices) {
-            gles2::flush(context);
-            open_run(context, state);
-        }
-        for (size_t c = 0; c < corners; c++) {
-            context.run_indices.push_back(static_cast<unsigned short>(context.run_vertices.size()));
-            context.run_vertices.push_back(vertices[indices[i + c]]);
-        }
-    }
+    gles2::Block block;
+    block.mode = mode;
+    block.first = static_cast<unsigned>(context.run_given.size());
+    block.count = static_cast<unsigned>(count);
+    block.modelview = context.modelview.entries[context.modelview.depth - 1];
+    context.run_blocks.push_back(block);
+    context.run_given.insert(context.run_given.end(), vertices, vertices + count);
 }
 
 }  // namespace
@@ -216,13 +218,25 @@ void add_vertex(Gles2Context& context, float x, float y, float z)
 void end_batch(Gles2Context& context)
 {
     context.in_begin = false;
-    static std::vector<unsigned> indices;
-    primitive_indices(context.begin_mode, context.pending, indices);
-    if (indices.empty())
-        return;
-    to_eye(context, context.pending);
-    DrawState state = draw_state(context, line_mode(context.begin_mode) ? GL_LINES : GL_TRIANGLES);
-    add_to_runs(context, state, context.pending, indices);
+    GLenum mode = context.begin_mode;
+    std::vector<Vertex>& pending = context.pending;
+    size_t minimum = mode == GL_QUADS ? 4 : line_mode(mode) ? 2 : mode == GL_POINTS ? pending.size() + 1 : 3;
+    if (pending.size() < minimum)
+        return;  // nothing to draw (points never: ES leaves their size to the shader, which has none)
+    DrawState state = draw_state(context, line_mode(mode) ? GL_LINES : GL_TRIANGLES);
+    if (pending.size() <= max_run_vertices)
+        return add_block(context, state, mode, pending.data(), pending.size());
+    // Beyond the indices' reach: separate triangles (or lines), in runs of their own.
+    primitive_indices(mode, pending.data(), pending.size(), context.block_indices);
+    std::vector<Vertex> separate;
+    for (unsigned index : context.block_indices)
+        separate.push_back(pending[index]);
+    GLenum separate_mode = line_mode(mode) ? GL_LINES : GL_TRIANGLES;
+    size_t chunk = separate_mode == GL_LINES ? max_run_vertices : max_run_vertices / 3 * 3;
+    for (size_t first = 0; first < separate.size(); first += chunk) {
+        size_t count = separate.size() - first < chunk ? separate.size() - first : chunk;
+        add_block(context, state, separate_mode, &separate[first], count);
+    }
 }
 
 void flush(Gles2Context& context)
@@ -231,22 +245,36 @@ void flush(Gles2Context& context)
         return;
     context.run_open = false;
     if (context.lost)
-        return;  // nothing would show; the buffers' copies stay what ES had
-    if (context.run_indices.empty() || !prepare_program(context, context.run_state, context.run_lights))
+        return;  // nothing would show; the slots' copies stay what ES had
+    if (!prepare_program(context, context.run_state, context.run_lights))
         return;
     if (context.next_slot == context.slots.size())
-        context.slots.push_back(Slot{0, 0, {}, {}});
+        context.slots.push_back(Slot{0, 0, {}, {}, {}, {}});
     Slot& slot = context.slots[context.next_slot++];
-    if (slot.vertex_buffer == 0) {
-        context.es.GenBuffers(1, &slot.vertex_buffer);
-        context.es.GenBuffers(1, &slot.index_buffer);
-    }
     const EsFunctions& es = context.es;
-    update_buffer(es, GL_ARRAY_BUFFER, slot.vertex_buffer, slot.vertices, context.run_vertices);
-    update_buffer(es, GL_ELEMENT_ARRAY_BUFFER, slot.index_buffer, slot.indices, context.run_indices);
+    if (slot.vertex_buffer == 0) {
+        es.GenBuffers(1, &slot.vertex_buffer);
+        es.GenBuffers(1, &slot.index_buffer);
+    }
+    bool same = slot.given.size() == context.run_given.size() && slot.blocks.size() == context.run_blocks.size() &&
+                std::memcmp(slot.given.data(), context.run_given.data(), slot.given.size() * sizeof(Vertex)) == 0 &&
+                std::memcmp(slot.blocks.data(), context.run_blocks.data(), slot.blocks.size() * sizeof(Block)) == 0;
+    if (same) {
+        es.BindBuffer(GL_ARRAY_BUFFER, slot.vertex_buffer);
+        es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot.index_buffer);
+    } else {
+        make_run(context);
+        update_buffer(es, GL_ARRAY_BUFFER, slot.vertex_buffer, slot.vertices, context.run_vertices);
+        update_buffer(es, GL_ELEMENT_ARRAY_BUFFER, slot.index_buffer, slot.indices, context.run_indices);
+        // Copies, not swaps: each slot keeps storage of its own run's size (a swap would pass the
+        // largest run's storage round every slot).
+        slot.given = context.run_given;
+        slot.blocks = context.run_blocks;
+    }
+    if (slot.indices.empty())
+        return;  // only triangles without area
     point_attributes(context);
-    es.DrawElements(context.run_state.es_mode, static_cast<GLsizei>(context.run_indices.size()),
-                    GL_UNSIGNED_SHORT, nullptr);
+    es.DrawElements(context.run_state.es_mode, static_cast<GLsizei>(slot.indices.size()), GL_UNSIGNED_SHORT, nullptr);
 }
 
 void start_frame(Gles2Context& context)

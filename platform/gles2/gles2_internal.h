@@ -195,11 +195,23 @@ struct SentState {
     Material material;
 };
 
+// One primitive of a run as the program gave it: its glBegin mode, its vertices' place in the
+// run's vertices, and the modelview they are drawn with.
+struct Block {
+    GLenum mode;
+    unsigned first, count;
+    Mat4 modelview;
+};
+
 // A vertex and an index buffer on ES that hold one run's vertices across frames, with a copy of
-// what they hold: the run drawn in the same place next frame uploads only what differs.
+// what they hold and of the primitives they were made from: a run drawn in the same place next
+// frame from the same primitives is drawn as it is, and one that differs uploads only the range
+// that changed.
 struct Slot {
     GLuint vertex_buffer, index_buffer;  // 0 until first used
-    std::vector<Vertex> vertices;
+    std::vector<Vertex> given;           // as the program gave them
+    std::vector<Block> blocks;
+    std::vector<Vertex> vertices;        // in eye coordinates, as the buffers hold them
     std::vector<unsigned short> indices;
 };
 
@@ -229,8 +241,6 @@ struct Gles2Context {
     GLenum matrix_mode;
     gles2::MatrixStack modelview, projection;
     unsigned matrix_serial;  // bumped by every matrix change
-    unsigned normals_serial;  // the matrix_serial that `normals` was made for
-    float normals[9];         // the normal matrix of the modelview then
 
     gles2::Vec4 color, normal;
     float texcoord[2][2];
@@ -270,8 +280,11 @@ struct Gles2Context {
     bool run_open;
     gles2::DrawState run_state;
     gles2::PackedLights run_lights;
-    std::vector<gles2::Vertex> run_vertices;
+    std::vector<gles2::Vertex> run_given;   // the run's primitives as given
+    std::vector<gles2::Block> run_blocks;
+    std::vector<gles2::Vertex> run_vertices;  // made from them when they differ from the slot's
     std::vector<unsigned short> run_indices;
+    std::vector<unsigned> block_indices;      // one primitive's, while cutting it
     std::vector<gles2::Slot> slots;  // by the run's place in the frame
     size_t next_slot;
     GLenum error;  // the first GL 1.1 error the library raised since the last glGetError
@@ -302,7 +315,7 @@ void multiply_current(Gles2Context& context, const Mat4& m);
 void begin_batch(Gles2Context& context, GLenum mode);
 // Appends a vertex with the current colour, normal and coordinates (normal as given).
 void add_vertex(Gles2Context& context, float x, float y, float z);
-// Ends the batch: its vertices go to eye coordinates and join the open run, or start one.
+// Ends the batch: its vertices join the open run, or start one.
 void end_batch(Gles2Context& context);
 // Draws the open run, if any: before any change of ES's state and at the end of a frame.
 void flush(Gles2Context& context);
