@@ -233,6 +233,10 @@ def web_round(figures, web, root, display, env):
         elif words[0] == "web":
             backend, label, fps = words[1], words[2], float(words[3])
             figures.add(f"web_{backend}_{label}", fps)
+            # The frame's time outside its closing readPixels: the page's own work (or the bare one's).
+            wait = float(dict(zip(words[4::2], words[5::2]))["readpixels_ms"])
+            figures.add(f"web_{backend}_{label}_wait_ms", wait)
+            figures.add(f"web_{backend}_{label}_own_ms", 1000 / fps - wait)
             who, light = label.split("_", 1)
             turns.setdefault((backend, light), []).append((who, fps))
     for (backend, light), sequence in turns.items():
@@ -272,11 +276,23 @@ def print_web_table(figures):
                            (f"{name}: web page fps, paced by the browser's frame callback", f"web_{backend}_page_paced_off"),
                            (f"{name}: bare-best WebGL page fps, lighting off", f"web_{backend}_bare_off"),
                            (f"{name}: bare-best WebGL page fps, lighting on", f"web_{backend}_bare_on"),
+                           (f"{name}: web page ms per frame in its closing readPixels, off / on",
+                            (f"web_{backend}_page_off_wait_ms", f"web_{backend}_page_on_wait_ms")),
+                           (f"{name}: web page ms per frame outside it, off / on",
+                            (f"web_{backend}_page_off_own_ms", f"web_{backend}_page_on_own_ms")),
+                           (f"{name}: bare-best page ms per frame in its readPixels, off / on",
+                            (f"web_{backend}_bare_off_wait_ms", f"web_{backend}_bare_on_wait_ms")),
+                           (f"{name}: bare-best page ms per frame outside it, off / on",
+                            (f"web_{backend}_bare_off_own_ms", f"web_{backend}_bare_on_own_ms")),
                            (f"{name}: ratio web page / bare-best page, lighting off", f"ratio_web_{backend}_bare_off"),
                            (f"{name}: ratio web page / bare-best page, lighting on", f"ratio_web_{backend}_bare_on"),
                            (f"{name}: ratio web page / native frame step, lighting off", f"ratio_web_{backend}_native_off"),
                            (f"{name}: ratio web page / native frame step, lighting on", f"ratio_web_{backend}_native_on")):
-            if key in s:
+            if isinstance(key, tuple):
+                if all(k in s for k in key):
+                    pairs = [triple(s[k], 2).split(" | ") for k in key]
+                    print(f"| {label} | " + " | ".join(f"{a} / {b}" for a, b in zip(*pairs)) + " |")
+            elif key in s:
                 print(f"| {label} | {triple(s[key], 3 if 'ratio' in key else 1)} |")
     for light in ("off", "on"):
         if f"step_{light}_mean" in s:

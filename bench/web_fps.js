@@ -42,7 +42,11 @@ async function launch(backend) {
   const args = ["--headless", ...BACKENDS[backend], "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--disable-quic", `--user-data-dir=${profile}`];
   if (process.geteuid && process.geteuid() === 0) args.push("--no-sandbox");
-  const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args,
+  // Headless, away from the X server the native runs use: with DISPLAY set to it, the page on
+  // ANGLE's EGL backend drew no frames here.
+  const env = { ...process.env };
+  delete env.DISPLAY;
+  const browser = await puppeteer.launch({ executablePath: CHROMIUM, headless: true, args, env,
                                            defaultViewport: { width: 800, height: 800 } });
   return { browser, close: async () => { await browser.close(); fs.rmSync(profile, { recursive: true, force: true }); } };
 }
