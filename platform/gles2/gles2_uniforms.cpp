@@ -1,6 +1,6 @@
-// platform/gles2/gles2_uniforms.cpp - the shader variant a draw needs and its uniforms: the
-// matrices, and for lit drawing the packed lights and the material, each sent only when it
-// changed since that variant last drew.
+// platform/gles2/gles2_uniforms.cpp - the state a draw needs (gles2::DrawState: the shader
+// variant and its uniforms) and the uniforms themselves: the projection, and for lit drawing the
+// packed lights and the material, each sent only when it changed since that variant last drew.
 #include <cstring>
 
 #include "platform/gles2/gles2_internal.h"
