@@ -244,6 +244,7 @@ double last_yield_ms = 0;
 struct ContextWatch {
     int canvas;  // 0: a free entry
     int changes;
+    bool lost;   // lost and not given back yet
 };
 const int max_watched = 16;
 ContextWatch watched[max_watched];
@@ -261,7 +262,10 @@ ContextWatch* watch_of(int canvas)
 EM_BOOL on_context_lost(int, const void*, void* user_data)
 {
     ContextWatch* watch = watch_of(canvas_of(user_data));
-    if (watch != nullptr) watch->changes |= web_context_was_lost;
+    if (watch != nullptr) {
+        watch->changes |= web_context_was_lost;
+        watch->lost = true;
+    }
     show_context_note(1);
     return EM_TRUE;
 }
@@ -269,7 +273,10 @@ EM_BOOL on_context_lost(int, const void*, void* user_data)
 EM_BOOL on_context_restored(int, const void*, void* user_data)
 {
     ContextWatch* watch = watch_of(canvas_of(user_data));
-    if (watch != nullptr) watch->changes |= web_context_was_restored;
+    if (watch != nullptr) {
+        watch->changes |= web_context_was_restored;
+        watch->lost = false;
+    }
     return EM_TRUE;
 }
 
@@ -315,8 +322,10 @@ void web_remove_canvas(int canvas)
     if (watch != nullptr) {
         emscripten_set_webglcontextlost_callback(selector, nullptr, EM_FALSE, nullptr);
         emscripten_set_webglcontextrestored_callback(selector, nullptr, EM_FALSE, nullptr);
-        if (watch->changes != 0) show_context_note(0);  // its picture went with it
-        *watch = ContextWatch{0, 0};
+        // A window that goes while its context is lost (F1 then) takes the line with it; the
+        // next window has a context of its own.
+        if (watch->lost || watch->changes != 0) show_context_note(0);
+        *watch = ContextWatch{0, 0, false};
     }
     remove_canvas_element(canvas);
     // The canvas's focus changes go with it; keys stay queued for whichever window has the
@@ -351,7 +360,7 @@ int web_create_gl_context(int canvas, int depth_bits)
     ContextWatch* watch = watch_of(canvas);
     if (watch == nullptr) watch = watch_of(0);
     if (watch != nullptr) {
-        *watch = ContextWatch{canvas, 0};
+        *watch = ContextWatch{canvas, 0, false};
         void* user_data = reinterpret_cast<void*>(static_cast<intptr_t>(canvas));
         emscripten_set_webglcontextlost_callback(selector, user_data, EM_FALSE, on_context_lost);
         emscripten_set_webglcontextrestored_callback(selector, user_data, EM_FALSE, on_context_restored);

@@ -286,7 +286,8 @@ tests.without_webgl_the_context_error_ends_with_zero = async (args) => {
 // A lost WebGL context (the GPU process restarted; WEBGL_lose_context does the same) is taken by
 // the page: a line says the picture is being restored, and when the browser gives the context
 // back the lit picture returns by itself, in a window and full screen. A context that does not
-// come back leaves a line saying how to start again.
+// come back leaves a line saying how to start again; F1 from a lost context gives a window that
+// draws, and takes the line away.
 async function loseContext(s) {
   await s.page.evaluate(() => {
     const canvas = document.querySelector("#display canvas");
@@ -330,6 +331,20 @@ tests.lost_webgl_context_is_restored_in_a_window_and_full_screen = async (args) 
     await s.page.waitForFunction(() => /Reload the page/.test(document.getElementById("webgl-note").textContent),
                                  { timeout: 15000, polling: 100 });
     await restoreContext(s, full, "full screen");
+    // F1 while the context is lost: the new window's context is its own, and the line goes. (Its
+    // picture is held against a window that F1 made from a context that was not lost.)
+    await s.hold("F1");
+    await s.waitFrames(5);
+    const windowed = await s.picture();
+    await s.hold("F1");
+    await s.waitFrames(5);
+    await loseContext(s);
+    await s.hold("F1");
+    await s.waitFrames(5);
+    const back = b.agreement(await s.picture(), windowed, LEVELS);
+    check(back.share >= SHARE, `F1 from a lost context: only ${(back.share * 100).toFixed(2)} % of the pixels as in the window before`);
+    const note = await s.page.$eval("#webgl-note", (element) => [element.hidden, element.textContent]);
+    check(note[0], `F1 from a lost context left the line: ${JSON.stringify(note)}`);
     check(s.dialogs.length === 1, `dialogs ${JSON.stringify(s.dialogs)}`);
   });
 };
