@@ -519,6 +519,8 @@ tests.a_cue_shows_while_the_picture_lacks_the_keyboard = async (args) => {
     await s.page.waitForFunction(() => !document.getElementById("focus-cue").checkVisibility(), { timeout: 5000 })
       .catch(() => {});
     check((await cue()) === null, "the cue stays after a click on the picture");
+  });
+};
 
 // A lost WebGL context (the GPU process restarted; WEBGL_lose_context does the same) is taken by
 // the page: a line says the picture is being restored, and when the browser gives the context
