@@ -1,11 +1,14 @@
 // bench/program_hooks.cpp - drives the real nightwalk (WinMain on platform_sdl and Mesa) from
 // the outside, without touching its code: SDL_ShowMessageBox and SDL_GL_SwapWindow are defined
-// here and forward to SDL (RTLD_NEXT). The box answers at once; every swap runs the plan named
+// here and forward to SDL (RTLD_NEXT). The box answers at once (from a child process, as SDL's
+// X11 box runs in one); every swap runs the plan named
 // by NWBENCH_PLAN (comma-separated: off, on, f1, cg<frames>), pushing SDL key events as a user
 // would, and prints "NWBENCH" result lines. Then it closes the window through the close button.
 #include <SDL.h>
 #include <GL/gl.h>
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
@@ -264,6 +267,11 @@ extern "C" int SDL_ShowMessageBox(const SDL_MessageBoxData* box, int* button_id)
     for (int i = 0; i < box->numbuttons; ++i) {
         if (std::strcmp(box->buttons[i].text, wanted) == 0) *button_id = box->buttons[i].buttonid;
     }
+    // SDL's X11 box runs in a child process, and the program may work while it is up (it loads
+    // SDL's GL library then): the box is answered at once, by a child that ends at once.
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    if (child > 0) waitpid(child, nullptr, 0);
     if (start_question) answered_at = bench_now_ns();
     return 0;
 }

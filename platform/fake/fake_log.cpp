@@ -65,6 +65,11 @@ std::string fake_message_name(UINT message)
     return text;
 }
 
+bool native_traces_calls()
+{
+    return true;
+}
+
 int native_trace_call(const char* text)
 {
     entries.push_back(FakeLogEntry{text, false, 0, 0, 0, 0, 0});

@@ -25,6 +25,15 @@ bool take_back_held_key(SDL_Scancode scancode);
 // Costs nothing while no such key is held.
 void release_held_keys();
 
+// ---- The GL library (sdl_gl.cpp) ----
+// SDL unloads its GL library with the last GL window and loads it again in the next one, with a
+// hidden window and context of its own to read the GLX extensions: at every display-mode switch.
+// After SDL_Init: a reference of our own keeps it loaded for the run, taken by the next fork
+// (the start question's box) or the first window, whichever comes first.
+void keep_gl_library_loaded();
+// Takes that reference now, if not yet taken.
+void hold_gl_library();
+
 // ---- Signals (sdl_signals.cpp) ----
 // SIGTERM, SIGINT and SIGHUP from now on ask the program to close; a second one ends it at once.
 void install_quit_signals();
@@ -48,6 +57,17 @@ void watch_x_connection();
 void note_x_window(SDL_Window* native);
 // Lifts a screen-saver suspension SDL_EnableScreenSaver left in place.
 void resume_x_screen_saver();
+
+// ---- Full screen on X11 (sdl_x11_full_screen.cpp); each does SDL's own on other drivers ----
+// A full-screen window still hidden: framed when the window manager supports full screen, so
+// that the frame it takes away ends SDL's wait at once.
+void frame_full_screen_window(SDL_Window* window);
+// Once shown full screen: a frame the window manager kept goes.
+void check_full_screen_frame(SDL_Window* window);
+// Before the window is destroyed.
+void forget_full_screen_window(SDL_Window* window);
+// SDL_SetWindowFullscreen(window, 0) without SDL's wait and without a frame showing on the way.
+void leave_full_screen_unseen(SDL_Window* window);
 
 // ---- Video driver (sdl_video_driver.cpp) ----
 // Before SDL_Init: the driver and hints that work here.

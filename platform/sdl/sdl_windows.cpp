@@ -36,6 +36,7 @@ NativeDisplayMode mode_of(const SDL_DisplayMode& mode)
 
 NativeWindow* native_realise_window(const NativeWindowSpec* request)
 {
+    hold_gl_library();
     set_gl_attributes(*request);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (request->resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -49,6 +50,7 @@ NativeWindow* native_realise_window(const NativeWindowSpec* request)
         SDL_DestroyWindow(window);
         return nullptr;
     }
+    if (window != nullptr && request->full_screen != nullptr) frame_full_screen_window(window);
     if (window != nullptr) {
         note_x_window(window);
         track_window(window, true);
@@ -62,7 +64,10 @@ void native_show_window(NativeWindow* window, NativeShow how)
     case native_hide: SDL_HideWindow(sdl_window(window)); break;
     case native_minimise: SDL_MinimizeWindow(sdl_window(window)); break;
     case native_restore: SDL_RestoreWindow(sdl_window(window)); break;
-    case native_show: SDL_ShowWindow(sdl_window(window)); break;
+    case native_show:
+        SDL_ShowWindow(sdl_window(window));
+        check_full_screen_frame(sdl_window(window));
+        break;
     }
 }
 
@@ -80,6 +85,7 @@ void native_destroy_window(NativeWindow* window)
 {
     // Keys held now stay down for the program: Windows goes on sending them to the next focus window.
     track_window(sdl_window(window), false);
+    forget_full_screen_window(sdl_window(window));
     destroy_keeping_held_keys(sdl_window(window));
 }
 
@@ -100,7 +106,7 @@ int native_list_display_modes(NativeDisplayMode* modes, int capacity, NativeDisp
 void native_leave_full_screen(NativeWindow* window)
 {
     // SDL restores the desktop mode when no window is full screen any more.
-    SDL_SetWindowFullscreen(sdl_window(window), 0);
+    leave_full_screen_unseen(sdl_window(window));
 }
 
 void native_show_cursor(bool shown)

@@ -1,0 +1,181 @@
+// platform/sdl/sdl_x11_full_screen.cpp - full screen on X11 without SDL 2.26's fixed waits.
+// SDL makes a shown window full screen, or takes it out of full screen, by asking the window
+// manager (_NET_WM_STATE), then polls in 10 ms sleeps, for up to 100 ms, until the window moves
+// or changes size. The layer's full-screen window is a popup that already covers the screen, so
+// it never does, and every switch waited the whole 100 ms. Two ways round it:
+// - in: a window manager that supports full screen gets the window with a frame, and the wait
+//   ends as soon as it takes the frame away. One that keeps it has the frame removed here.
+// - out: the window is taken off the screen while SDL restores the mode (SDL waits only for a
+//   mapped window) and put back at once, frameless, so no frame can show on the way. Without a
+//   window manager this also spares SDL's 100 ms.
+#include "platform/sdl/sdl_internal.h"
+
+// After the layer's headers: Xlib's macros (None, Bool, Status) would clash with them.
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+
+namespace {
+
+SDL_Window* framed_for_window_manager = nullptr;  // a popup given a frame for the WM to remove
+
+bool x11_of(SDL_Window* window, Display** display, Window* x_window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    *display = info.info.x11.display;
+    *x_window = info.info.x11.window;
+    return true;
+}
+
+// Whether a running EWMH window manager lists _NET_WM_STATE_FULLSCREEN among what it supports.
+bool window_manager_does_full_screen(Display* display)
+{
+    Window root = DefaultRootWindow(display);
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    Window manager = 0;
+    if (XGetWindowProperty(display, root, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &left, &data) ==
+            Success &&
+        data != nullptr && count == 1)
+        manager = *reinterpret_cast<Window*>(data);
+    if (data != nullptr) XFree(data);
+    if (manager == 0) return false;
+    Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+    Atom full_screen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    bool found = false;
+    data = nullptr;
+    if (XGetWindowProperty(display, root, supported, 0, 4096, False, XA_ATOM, &type, &format, &count, &left, &data) ==
+            Success &&
+        data != nullptr) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == full_screen;
+    }
+    if (data != nullptr) XFree(data);
+    return found;
+}
+
+// Whether the window manager shows a frame around the window: its top-level ancestor (the
+// frame of a reparenting manager) is larger than the window itself.
+bool has_frame(Display* display, Window x_window)
+{
+    Window root = DefaultRootWindow(display);
+    Window top = x_window;
+    for (int depth = 0; depth < 8; ++depth) {
+        Window root_return = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, top, &root_return, &parent, &children, &count)) return false;
+        if (children != nullptr) XFree(children);
+        if (parent == root || parent == 0) break;
+        top = parent;
+    }
+    if (top == x_window) return false;
+    XWindowAttributes inner, outer;
+    if (!XGetWindowAttributes(display, x_window, &inner) || !XGetWindowAttributes(display, top, &outer)) return false;
+    return outer.width > inner.width || outer.height > inner.height;
+}
+
+int ignore_x_error(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// The frame a window manager draws, by the Motif hints SDL itself uses for a borderless window.
+// SDL changes them only for windows not full screen, so the layer writes them itself.
+void set_decorations(Display* display, Window x_window, bool framed)
+{
+    struct {
+        unsigned long flags, functions, decorations;
+        long input_mode;
+        unsigned long status;
+    } hints = {2, 0, framed ? 1ul : 0ul, 0, 0};  // MWM_HINTS_DECORATIONS
+    Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(display, x_window, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&hints),
+                    5);
+}
+
+struct OwnChange {
+    Window window;
+    bool focus;  // its focus changes too: it had the focus, which it is given back
+};
+
+Bool is_own_map_change(Display*, XEvent* event, XPointer argument)
+{
+    const OwnChange& own = *reinterpret_cast<const OwnChange*>(argument);
+    switch (event->type) {
+    case UnmapNotify: return event->xunmap.window == own.window;
+    case FocusIn:
+    case FocusOut: return own.focus && event->xfocus.window == own.window;
+    default: return False;
+    }
+}
+
+}  // namespace
+
+void frame_full_screen_window(SDL_Window* window)
+{
+    Display* display = nullptr;
+    Window x_window = 0;
+    if (!x11_of(window, &display, &x_window) || !window_manager_does_full_screen(display)) return;
+    set_decorations(display, x_window, true);  // still hidden: the manager reads them at the map
+    framed_for_window_manager = window;
+}
+
+void check_full_screen_frame(SDL_Window* window)
+{
+    Display* display = nullptr;
+    Window x_window = 0;
+    if (window != framed_for_window_manager || !x11_of(window, &display, &x_window)) return;
+    if (!has_frame(display, x_window)) return;
+    // The window manager kept the frame (it refused full screen): a popup has none, and it sits
+    // at the screen's corner.
+    set_decorations(display, x_window, false);
+    XMoveWindow(display, x_window, 0, 0);
+    XFlush(display);
+    framed_for_window_manager = nullptr;
+}
+
+void forget_full_screen_window(SDL_Window* window)
+{
+    if (window == framed_for_window_manager) framed_for_window_manager = nullptr;
+}
+
+void leave_full_screen_unseen(SDL_Window* window)
+{
+    Display* display = nullptr;
+    Window x_window = 0;
+    if (!x11_of(window, &display, &x_window) || (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) == 0) {
+        SDL_SetWindowFullscreen(window, 0);
+        return;
+    }
+    bool focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    // Frameless again while the window manager still shows it full screen, without a frame.
+    if (window == framed_for_window_manager) set_decorations(display, x_window, false);
+    framed_for_window_manager = nullptr;
+    XWithdrawWindow(display, x_window, DefaultScreen(display));
+    XSync(display, False);
+    // SDL restores the mode and, the window being unmapped, only rewrites its state property.
+    SDL_SetWindowFullscreen(window, 0);
+    // The unmap was ours, not the user's: SDL would take it for a minimise and a lost focus.
+    XSync(display, False);
+    XEvent event;
+    OwnChange own{x_window, focused};
+    while (XCheckIfEvent(display, &event, is_own_map_change, reinterpret_cast<XPointer>(&own))) {
+    }
+    // Back on the screen, not waited for: a window manager maps it in its own time (the program
+    // destroys it next anyway), and SDL takes that map for nothing new.
+    XMapRaised(display, x_window);
+    if (focused) {
+        // Mapped at once without a window manager; with one the focus is its to give.
+        XSync(display, False);
+        int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(ignore_x_error);
+        XSetInputFocus(display, x_window, RevertToParent, CurrentTime);
+        XSync(display, False);
+        XSetErrorHandler(previous);
+    }
+    XFlush(display);
+}
