@@ -3,8 +3,9 @@
 // manager (_NET_WM_STATE), then polls in 10 ms sleeps, for up to 100 ms, until the window moves
 // or changes size. The layer's full-screen window is a popup that already covers the screen, so
 // it never does, and every switch waited the whole 100 ms. Two ways round it:
-// - in: a window manager that supports full screen gets the window with a frame, and the wait
-//   ends as soon as it takes the frame away. One that keeps it has the frame removed here.
+// - in: a window manager that supports full screen gets the window as a plain framed one, and
+//   the wait ends as soon as it takes the frame away at SDL's request. One that keeps it has the
+//   frame removed here.
 // - out: the window is taken off the screen while SDL restores the mode (SDL waits only for a
 //   mapped window) and put back at once, frameless, so no frame can show on the way. Without a
 //   window manager this also spares SDL's 100 ms.
@@ -122,6 +123,28 @@ void frame_full_screen_window(SDL_Window* window)
     Window x_window = 0;
     if (!x11_of(window, &display, &x_window) || !window_manager_does_full_screen(display)) return;
     set_decorations(display, x_window, true);  // still hidden: the manager reads them at the map
+    // SDL also marked it full screen already, and a manager that maps it so may have done it
+    // before SDL looks at the window, which then never changes. Mapped as a plain window, it
+    // goes full screen only on SDL's request, after SDL has looked.
+    Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    Atom full_screen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    Atom kept[16];
+    int kept_count = 0;
+    if (XGetWindowProperty(display, x_window, state, 0, 16, False, XA_ATOM, &type, &format, &count, &left, &data) ==
+            Success &&
+        data != nullptr) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count && kept_count < 16; ++i) {
+            if (atoms[i] != full_screen) kept[kept_count++] = atoms[i];
+        }
+    }
+    if (data != nullptr) XFree(data);
+    XChangeProperty(display, x_window, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(kept),
+                    kept_count);
     framed_for_window_manager = window;
 }
 
