@@ -62,7 +62,7 @@ void resume_x_screen_saver();
 // A full-screen window still hidden: framed when the window manager supports full screen, so
 // that the frame it takes away ends SDL's wait at once.
 void frame_full_screen_window(SDL_Window* window);
-// Once shown full screen: a frame the window manager kept goes.
+// Once shown full screen: frameless again, and a frame the window manager kept goes.
 void check_full_screen_frame(SDL_Window* window);
 // Before the window is destroyed.
 void forget_full_screen_window(SDL_Window* window);

@@ -4,10 +4,11 @@
 // or changes size. The layer's full-screen window is a popup that already covers the screen, so
 // it never does, and every switch waited the whole 100 ms. Two ways round it:
 // - in: a window manager that supports full screen gets the window as a plain framed one, and
-//   the wait ends as soon as it takes the frame away at SDL's request. One that keeps it has the
-//   frame removed here.
+//   the wait ends as soon as it takes the frame away at SDL's request. Once shown, the popup asks
+//   for no frame again (one that kept the frame, refusing full screen, loses it so).
 // - out: the window is taken off the screen while SDL restores the mode (SDL waits only for a
-//   mapped window) and put back at once, frameless, so no frame can show on the way. Without a
+//   mapped window) and put back at once, so the frame the manager gives back with the old size
+//   cannot show on the way. Without a
 //   window manager this also spares SDL's 100 ms.
 #include "platform/sdl/sdl_internal.h"
 
@@ -17,7 +18,7 @@
 
 namespace {
 
-SDL_Window* framed_for_window_manager = nullptr;  // a popup given a frame for the WM to remove
+SDL_Window* framed_for_window_manager = nullptr;  // a popup framed for the WM until it is shown
 
 bool x11_of(SDL_Window* window, Display** display, Window* x_window)
 {
@@ -153,13 +154,12 @@ void check_full_screen_frame(SDL_Window* window)
     Display* display = nullptr;
     Window x_window = 0;
     if (window != framed_for_window_manager || !x11_of(window, &display, &x_window)) return;
-    if (!has_frame(display, x_window)) return;
-    // The window manager kept the frame (it refused full screen): a popup has none, and it sits
-    // at the screen's corner.
-    set_decorations(display, x_window, false);
-    XMoveWindow(display, x_window, 0, 0);
-    XFlush(display);
     framed_for_window_manager = nullptr;
+    // A popup asks for no frame; full screen, the manager shows none either way.
+    set_decorations(display, x_window, false);
+    // One that kept the frame refused full screen: the popup goes to the screen's corner.
+    if (has_frame(display, x_window)) XMoveWindow(display, x_window, 0, 0);
+    XFlush(display);
 }
 
 void forget_full_screen_window(SDL_Window* window)
@@ -171,14 +171,20 @@ void leave_full_screen_unseen(SDL_Window* window)
 {
     Display* display = nullptr;
     Window x_window = 0;
-    if (!x11_of(window, &display, &x_window) || (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) == 0) {
+    if (!x11_of(window, &display, &x_window)) {
         SDL_SetWindowFullscreen(window, 0);
         return;
     }
+    if (window == framed_for_window_manager) {
+        // Never shown: a popup that asks for no frame when it is.
+        set_decorations(display, x_window, false);
+        framed_for_window_manager = nullptr;
+    }
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) == 0) {
+        SDL_SetWindowFullscreen(window, 0);  // SDL waits only for a shown window
+        return;
+    }
     bool focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
-    // Frameless again while the window manager still shows it full screen, without a frame.
-    if (window == framed_for_window_manager) set_decorations(display, x_window, false);
-    framed_for_window_manager = nullptr;
     XWithdrawWindow(display, x_window, DefaultScreen(display));
     XSync(display, False);
     // SDL restores the mode and, the window being unmapped, only rewrites its state property.
