@@ -59,14 +59,14 @@ void note_x_window(SDL_Window* native);
 void resume_x_screen_saver();
 
 // ---- Full screen on X11 (sdl_x11_full_screen.cpp); each does SDL's own on other drivers ----
-// A full-screen window still hidden: framed when the window manager supports full screen, so
-// that the frame it takes away ends SDL's wait at once.
-void frame_full_screen_window(SDL_Window* window);
-// Once shown full screen: frameless again, and a frame the window manager kept goes.
-void check_full_screen_frame(SDL_Window* window);
+// A full-screen window still hidden: under a window manager that supports full screen, made so
+// that the manager's move to full screen ends SDL's wait at once.
+void place_full_screen_window(SDL_Window* window);
+// Once shown: a window the manager did not take to full screen goes to the screen's corner.
+void check_full_screen_place(SDL_Window* window);
 // Before the window is destroyed.
 void forget_full_screen_window(SDL_Window* window);
-// SDL_SetWindowFullscreen(window, 0) without SDL's wait and without a frame showing on the way.
+// SDL_SetWindowFullscreen(window, 0) without SDL's wait.
 void leave_full_screen_unseen(SDL_Window* window);
 
 // ---- Video driver (sdl_video_driver.cpp) ----

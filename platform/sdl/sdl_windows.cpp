@@ -50,7 +50,7 @@ NativeWindow* native_realise_window(const NativeWindowSpec* request)
         SDL_DestroyWindow(window);
         return nullptr;
     }
-    if (window != nullptr && request->full_screen != nullptr) frame_full_screen_window(window);
+    if (window != nullptr && request->full_screen != nullptr) place_full_screen_window(window);
     if (window != nullptr) {
         note_x_window(window);
         track_window(window, true);
@@ -66,7 +66,7 @@ void native_show_window(NativeWindow* window, NativeShow how)
     case native_restore: SDL_RestoreWindow(sdl_window(window)); break;
     case native_show:
         SDL_ShowWindow(sdl_window(window));
-        check_full_screen_frame(sdl_window(window));
+        check_full_screen_place(sdl_window(window));
         break;
     }
 }

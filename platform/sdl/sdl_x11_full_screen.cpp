@@ -3,13 +3,12 @@
 // manager (_NET_WM_STATE), then polls in 10 ms sleeps, for up to 100 ms, until the window moves
 // or changes size. The layer's full-screen window is a popup that already covers the screen, so
 // it never does, and every switch waited the whole 100 ms. Two ways round it:
-// - in: a window manager that supports full screen gets the window as a plain framed one, and
-//   the wait ends as soon as it takes the frame away at SDL's request. Once shown, the popup asks
-//   for no frame again (one that kept the frame, refusing full screen, loses it so).
+// - in: a window manager that supports full screen gets the popup as a plain window one pixel
+//   from the screen's corner, and the wait ends as soon as it moves it there for full screen at
+//   SDL's request. One that refuses full screen leaves it: the popup then goes to the corner.
 // - out: the window is taken off the screen while SDL restores the mode (SDL waits only for a
-//   mapped window) and put back at once, so the frame the manager gives back with the old size
-//   cannot show on the way. Without a
-//   window manager this also spares SDL's 100 ms.
+//   mapped window), then put back at once.
+// Without a window manager SDL's wait on the way in stays: nothing would move the window.
 #include "platform/sdl/sdl_internal.h"
 
 // After the layer's headers: Xlib's macros (None, Bool, Status) would clash with them.
@@ -18,7 +17,7 @@
 
 namespace {
 
-SDL_Window* framed_for_window_manager = nullptr;  // a popup framed for the WM until it is shown
+SDL_Window* placed_for_window_manager = nullptr;  // a popup put off the corner for the WM to move
 
 bool x11_of(SDL_Window* window, Display** display, Window* x_window)
 {
@@ -60,44 +59,28 @@ bool window_manager_does_full_screen(Display* display)
     return found;
 }
 
-// Whether the window manager shows a frame around the window: its top-level ancestor (the
-// frame of a reparenting manager) is larger than the window itself.
-bool has_frame(Display* display, Window x_window)
+// Whether the window's _NET_WM_STATE holds the named state.
+bool has_state(Display* display, Window x_window, const char* name)
 {
-    Window root = DefaultRootWindow(display);
-    Window top = x_window;
-    for (int depth = 0; depth < 8; ++depth) {
-        Window root_return = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, top, &root_return, &parent, &children, &count)) return false;
-        if (children != nullptr) XFree(children);
-        if (parent == root || parent == 0) break;
-        top = parent;
+    Atom wanted = XInternAtom(display, name, False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, x_window, XInternAtom(display, "_NET_WM_STATE", False), 0, 16, False, XA_ATOM,
+                           &type, &format, &count, &left, &data) == Success &&
+        data != nullptr) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == wanted;
     }
-    if (top == x_window) return false;
-    XWindowAttributes inner, outer;
-    if (!XGetWindowAttributes(display, x_window, &inner) || !XGetWindowAttributes(display, top, &outer)) return false;
-    return outer.width > inner.width || outer.height > inner.height;
+    if (data != nullptr) XFree(data);
+    return found;
 }
 
 int ignore_x_error(Display*, XErrorEvent*)
 {
     return 0;
-}
-
-// The frame a window manager draws, by the Motif hints SDL itself uses for a borderless window.
-// SDL changes them only for windows not full screen, so the layer writes them itself.
-void set_decorations(Display* display, Window x_window, bool framed)
-{
-    struct {
-        unsigned long flags, functions, decorations;
-        long input_mode;
-        unsigned long status;
-    } hints = {2, 0, framed ? 1ul : 0ul, 0, 0};  // MWM_HINTS_DECORATIONS
-    Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
-    XChangeProperty(display, x_window, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&hints),
-                    5);
 }
 
 struct OwnChange {
@@ -118,14 +101,13 @@ Bool is_own_map_change(Display*, XEvent* event, XPointer argument)
 
 }  // namespace
 
-void frame_full_screen_window(SDL_Window* window)
+void place_full_screen_window(SDL_Window* window)
 {
     Display* display = nullptr;
     Window x_window = 0;
     if (!x11_of(window, &display, &x_window) || !window_manager_does_full_screen(display)) return;
-    set_decorations(display, x_window, true);  // still hidden: the manager reads them at the map
-    // SDL also marked it full screen already, and a manager that maps it so may have done it
-    // before SDL looks at the window, which then never changes. Mapped as a plain window, it
+    // SDL marked it full screen already, and a manager that maps it so could be done before SDL
+    // first looks at the window, which would then never change. Mapped as a plain window, it
     // goes full screen only on SDL's request, after SDL has looked.
     Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     Atom full_screen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
@@ -146,25 +128,27 @@ void frame_full_screen_window(SDL_Window* window)
     if (data != nullptr) XFree(data);
     XChangeProperty(display, x_window, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(kept),
                     kept_count);
-    framed_for_window_manager = window;
+    // Still hidden: the manager maps it where it is.
+    XMoveWindow(display, x_window, 1, 0);
+    placed_for_window_manager = window;
 }
 
-void check_full_screen_frame(SDL_Window* window)
+void check_full_screen_place(SDL_Window* window)
 {
     Display* display = nullptr;
     Window x_window = 0;
-    if (window != framed_for_window_manager || !x11_of(window, &display, &x_window)) return;
-    framed_for_window_manager = nullptr;
-    // A popup asks for no frame; full screen, the manager shows none either way.
-    set_decorations(display, x_window, false);
-    // One that kept the frame refused full screen: the popup goes to the screen's corner.
-    if (has_frame(display, x_window)) XMoveWindow(display, x_window, 0, 0);
+    if (window != placed_for_window_manager || !x11_of(window, &display, &x_window)) return;
+    placed_for_window_manager = nullptr;
+    // Marked full screen by the manager itself (SDL's own mark went before the map): it covers
+    // the screen.
+    if (has_state(display, x_window, "_NET_WM_STATE_FULLSCREEN")) return;
+    XMoveWindow(display, x_window, 0, 0);  // refused: a popup at the screen's corner
     XFlush(display);
 }
 
 void forget_full_screen_window(SDL_Window* window)
 {
-    if (window == framed_for_window_manager) framed_for_window_manager = nullptr;
+    if (window == placed_for_window_manager) placed_for_window_manager = nullptr;
 }
 
 void leave_full_screen_unseen(SDL_Window* window)
@@ -175,11 +159,7 @@ void leave_full_screen_unseen(SDL_Window* window)
         SDL_SetWindowFullscreen(window, 0);
         return;
     }
-    if (window == framed_for_window_manager) {
-        // Never shown: a popup that asks for no frame when it is.
-        set_decorations(display, x_window, false);
-        framed_for_window_manager = nullptr;
-    }
+    placed_for_window_manager = nullptr;
     if ((SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) == 0) {
         SDL_SetWindowFullscreen(window, 0);  // SDL waits only for a shown window
         return;

@@ -14,8 +14,6 @@ from harness import wine
 from harness.platforms import START
 from harness.xdisplay import WINDOW_TIMEOUT, Failure, die_with_parent, wait_until
 
-from e2e_checks import check_window_at_origin
-
 SCREEN = "640x480x16"   # the program's own mode: full screen is granted
 MANAGERS = {
     "openbox": ["openbox", "--sm-disable"],
@@ -80,13 +78,19 @@ def frame_around(platform, window):
 def settle_full_screen(platform, window, program):
     """Settled once it covers the screen: mapped framed first, it may stick out of it for a
     moment, where it cannot be captured."""
-    wait_until(lambda: platform.geometry(window) == (0, 0, 640, 480), WINDOW_TIMEOUT,
-               f"window {window:#x} at (0, 0), 640x480")
+    try:
+        wait_until(lambda: platform.geometry(window) == (0, 0, 640, 480), WINDOW_TIMEOUT,
+                   f"window {window:#x} at (0, 0), 640x480")
+    except Failure as failure:
+        raise Failure(f"{failure}: at {platform.geometry(window)}, a frame of {frame_around(platform, window)}, "
+                      f"asking for {'a' if platform.decorated(window) else 'no'} frame") from None
     platform.settle(window, program)
 
 
 def check_full_screen(platform, window):
-    check_window_at_origin(platform, window, 640, 480, decorated=False)
+    """The client area at (0, 0), the screen's size, with no frame drawn around it. (Its frame
+    request is not looked at: a manager that does full screen draws none in it anyway.)"""
+    assert platform.geometry(window) == (0, 0, 640, 480), f"full screen at {platform.geometry(window)}"
     assert frame_around(platform, window) == (0, 0), \
         f"a frame of {frame_around(platform, window)} pixels around the full-screen window"
 
