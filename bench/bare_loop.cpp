@@ -42,8 +42,11 @@ bool init_video()
 }
 
 // The layer's visual and window flags for a 640 x 480 window asking for 16-bit colour: a
-// resizable framed window, or a full-screen popup in the 640 x 480 x 16 mode, which the layer
-// gives a frame for a window manager to take away.
+// resizable framed window, or a full-screen one in the 640 x 480 x 16 mode, not resizable like
+// the layer's popup. It keeps SDL's frame request: a window manager taking that frame away for
+// full screen ends SDL's wait for the window to change, as the layer's own route does for its
+// frameless popup: under a window manager neither waits SDL's 100 ms. (Without one both do on
+// the way in; on the way out only this baseline does.)
 bool create_window(bool full_screen)
 {
     SDL_GL_ResetAttributes();
