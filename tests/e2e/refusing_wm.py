@@ -1,7 +1,7 @@
 """A reparenting window manager that lists full screen among what it supports
 (_NET_SUPPORTED) and then ignores every request for it. It frames each window it maps (4-pixel
 sides, a 20-pixel title) unless the window's Motif hints ask for no frame, follows those hints
-as they change, and gives a window it maps the focus. Run by test_window_managers.py."""
+as they change, moves and sizes windows as they ask (a framed one by its frame), and gives a window it maps the focus. Run by test_window_managers.py."""
 
 import sys
 
@@ -45,7 +45,8 @@ def main():
                 if client.id not in frames:
                     size = client.get_geometry()
                     frames[client.id] = root.create_window(size.x, size.y, size.width + 8, size.height + 24, 0,
-                                                           X.CopyFromParent, background_pixel=0x808080)
+                                                           X.CopyFromParent, background_pixel=0x808080,
+                                                           event_mask=X.SubstructureRedirectMask)
                     client.change_attributes(event_mask=X.PropertyChangeMask | X.StructureNotifyMask)
                     client.reparent(frames[client.id], 4, 20)
                     lay_out(client)
@@ -58,12 +59,19 @@ def main():
                     changes["width"] = event.width
                 if event.value_mask & X.CWHeight:
                     changes["height"] = event.height
-                if changes:
-                    event.window.configure(**changes)
+                moved = {}
+                if event.value_mask & X.CWX:
+                    moved["x"] = event.x
+                if event.value_mask & X.CWY:
+                    moved["y"] = event.y
                 if event.window.id in frames:
-                    if event.value_mask & (X.CWX | X.CWY):
-                        frames[event.window.id].configure(x=event.x, y=event.y)
+                    if changes:
+                        event.window.configure(**changes)
+                    if moved:
+                        frames[event.window.id].configure(**moved)
                     lay_out(event.window)
+                elif changes or moved:   # not managed yet: as asked
+                    event.window.configure(**changes, **moved)
             elif event.type == X.PropertyNotify and event.atom == motif and event.window.id in frames:
                 lay_out(event.window)
             elif event.type in (X.UnmapNotify, X.DestroyNotify) and event.window.id in frames:
