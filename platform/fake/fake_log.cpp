@@ -6,6 +6,7 @@
 namespace {
 
 std::vector<FakeLogEntry> entries;
+bool call_tracing = true;
 
 // clang-format off
 const struct {
@@ -67,7 +68,12 @@ std::string fake_message_name(UINT message)
 
 bool native_traces_calls()
 {
-    return true;
+    return call_tracing;
+}
+
+void fake_set_call_tracing(bool on)
+{
+    call_tracing = on;
 }
 
 int native_trace_call(const char* text)
