@@ -4,6 +4,7 @@ import time
 
 import pytest
 
+from harness.browser import NO_FULL_SCREEN
 from harness.xdisplay import AUTOREPEAT_DELAY, Failure
 
 # Mean pixel difference between two captures that counts as a moved picture; a steady one
@@ -25,8 +26,14 @@ def differences_over(platform, window, program, captures, pause, against_first=F
     return differences
 
 
-@pytest.mark.screen("640x480x16")
-def test_held_t_keeps_moving_the_eye_across_the_f1_switch(platform, source):
+@pytest.mark.parametrize("screen", [
+    pytest.param("640x480x16", marks=pytest.mark.platforms("desktop")),
+    # A browser goes full screen on any screen, scaling the 640 x 480 picture to it.
+    pytest.param("1024x768x24", marks=pytest.mark.platforms("browsers")),
+])
+@pytest.mark.skip_engines({**NO_FULL_SCREEN, "webkit": "WebKit keeps Esc in full screen to "
+                           "leave full screen: the program, ended by Esc here, never sees it"})
+def test_held_t_keeps_moving_the_eye_across_the_f1_switch(platform, source, screen):
     """T held through F1 keeps walking in the new window; releasing T then stops the walk,
     and B walks back, which a T still held would cancel step for step."""
     program, windowed = platform.start_windowed(source)
@@ -39,7 +46,8 @@ def test_held_t_keeps_moving_the_eye_across_the_f1_switch(platform, source):
         full = platform.wait_window(program, exclude=(windowed,))
         assert platform.window_gone(windowed), "the windowed window survived the switch"
         platform.wait_for_focus(full)
-        walking = differences_over(platform, full, program, captures=3, pause=0.25)
+        walking = differences_over(platform, full, program, captures=3,
+                                   pause=platform.walk_pause)
         held_for = time.monotonic() - held_since
     finally:
         platform.keyup("t")
@@ -63,7 +71,7 @@ def test_held_t_keeps_moving_the_eye_across_the_f1_switch(platform, source):
         f"the picture still changes after T was released (differences {stopped})"
     platform.keydown("b")
     try:
-        back = differences_over(platform, full, program, captures=2, pause=0.25)
+        back = differences_over(platform, full, program, captures=2, pause=platform.walk_pause)
     finally:
         platform.keyup("b")
     assert all(d > MOVED for d in back), \
