@@ -300,6 +300,9 @@ class SeleniumPage:
         if not webgl:
             options.add_argument("--enable-webgl=false")
         options.set_capability("unhandledPromptBehavior", "ignore")
+        # A page stopped in its first dialog never finishes loading: navigation returns at once
+        # (a load timeout instead would stop a slow load on a loaded machine).
+        options.page_load_strategy = "none"
         saved = dict(os.environ)
         os.environ.clear()
         os.environ.update(env)   # the driver and MiniBrowser take our environment
@@ -322,14 +325,7 @@ class SeleniumPage:
             return None, None
 
     def goto(self, url):
-        # A page stopped in its first dialog never finishes loading: do not wait for it.
-        self.driver.set_page_load_timeout(1)
-        from selenium.common.exceptions import TimeoutException
-        try:
-            self.driver.get(url)
-        except TimeoutException:
-            pass
-        self.driver.set_page_load_timeout(PAGE_TIMEOUT)
+        self.driver.get(url)
 
     def dialog(self, timeout):
         deadline = time.monotonic() + timeout
