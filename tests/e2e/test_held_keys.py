@@ -4,7 +4,6 @@ import time
 
 import pytest
 
-from harness.browser import NO_FULL_SCREEN
 from harness.xdisplay import AUTOREPEAT_DELAY, Failure
 
 # Mean pixel difference between two captures that counts as a moved picture; a steady one
@@ -31,8 +30,6 @@ def differences_over(platform, window, program, captures, pause, against_first=F
     # A browser goes full screen on any screen, scaling the 640 x 480 picture to it.
     pytest.param("1024x768x24", marks=pytest.mark.platforms("browsers")),
 ])
-@pytest.mark.skip_engines({**NO_FULL_SCREEN, "webkit": "WebKit keeps Esc in full screen to "
-                           "leave full screen: the program, ended by Esc here, never sees it"})
 def test_held_t_keeps_moving_the_eye_across_the_f1_switch(platform, source, screen):
     """T held through F1 keeps walking in the new window; releasing T then stops the walk,
     and B walks back, which a T still held would cancel step for step."""
@@ -78,5 +75,10 @@ def test_held_t_keeps_moving_the_eye_across_the_f1_switch(platform, source, scre
         f"B did not move the eye back (differences {back}): T still counts as held"
     print(f"differences: T held {walking} ({held_for:.1f} s), after its release {stopped}, "
           f"B held {back}")
-    # Escape ends it; the exit itself checks for sanitizer reports.
+    # Escape ends it; the exit itself checks for sanitizer reports. Where Esc in full screen is
+    # the browser's (it leaves full screen with it), F1 first returns to a window.
+    if not platform.escape_in_full_screen:
+        platform.wait_for_focus(full)
+        platform.hold("F1")
+        full = platform.wait_window(program, exclude=(windowed, full))
     platform.quit_with_escape(program, full)

@@ -2,7 +2,6 @@
 
 import pytest
 
-from harness.browser import NO_FULL_SCREEN
 from harness.platforms import IMAGES, START, size_lines
 from e2e_checks import check_window_at_origin
 
@@ -23,7 +22,6 @@ def test_close_request_exits_with_zero(platform, source):
     pytest.param("640x480x16", marks=pytest.mark.platforms("linux")),
     pytest.param("1024x768x24", marks=pytest.mark.platforms("browsers")),
 ])
-@pytest.mark.skip_engines(NO_FULL_SCREEN)
 def test_f1_switches_to_full_screen_and_back(platform, source, pictures, screen):
     """F1 gives a frameless window covering the screen, F1 again a framed one; each new
     context draws the same view and loads the four images again."""

@@ -55,10 +55,6 @@ from .program import source_dir
 from .xdisplay import Desktop, Failure, WINDOW_TIMEOUT, XServer, die_with_parent, wait_until
 
 ENGINES = ("chromium", "firefox", "webkit")
-# Headless Firefox ESR denies every requestFullscreen() ("Fullscreen request denied"), also in a
-# key handler of a key from WebDriver BiDi and with its trusted-requests preference off: the F1
-# scenarios are not for it.
-NO_FULL_SCREEN = {"firefox": "headless Firefox denies every requestFullscreen()"}
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGE_DRIVER = os.path.join(os.path.dirname(HERE), "web", "page_driver.js")
 WEB_MODULES = os.path.join(os.path.dirname(os.path.dirname(HERE)), "web", "node_modules")
@@ -762,6 +758,7 @@ class FirefoxPlatform(BrowserPlatform):
 
     name = engine = "firefox"
     needs_x = True
+    escape_in_full_screen = False   # Esc leaves full screen, and the page never sees it
     executable = shutil.which("firefox-esr") or shutil.which("firefox") or "/usr/bin/firefox-esr"
 
     @classmethod
@@ -783,6 +780,7 @@ class WebKitPlatform(BrowserPlatform):
 
     name = engine = "webkit"
     needs_x = True
+    escape_in_full_screen = False   # Esc leaves full screen, and the page never sees it
 
     @classmethod
     def engine_missing(cls):

@@ -114,6 +114,8 @@ class Platform:
     # Seconds between two pictures of a walk that must each differ clearly (a page draws
     # fewer frames per second than the native builds).
     walk_pause = 0.25
+    # Whether Esc in full screen reaches the program (a browser may keep it to leave full screen).
+    escape_in_full_screen = True
 
     @classmethod
     def unavailable(cls):

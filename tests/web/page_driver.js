@@ -49,7 +49,9 @@ const commands = {
                                     ...request.prefs };
     }
     browser = await puppeteer.launch(options);
-    page = (await browser.pages())[0] || (await browser.newPage());
+    // A page of its own: Firefox's first tab, as puppeteer finds it, never gets the focus, and
+    // Firefox grants full screen only to a focused document.
+    page = await browser.newPage();
     page.on("dialog", (dialog) => dialogs.push({ dialog, type: dialog.type(), message: dialog.message() }));
     page.on("pageerror", (error) => pageErrors.push(String(error.message || error)));
     page.on("console", (message) => consoleLines.push(message.text()));

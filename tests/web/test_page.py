@@ -19,7 +19,6 @@ import time
 
 import pytest
 
-from harness.browser import NO_FULL_SCREEN
 from harness.platforms import BOX_ERROR, START, TITLE, Box
 from harness.xdisplay import wait_until
 
@@ -47,7 +46,6 @@ def test_no_shows_one_focused_640x480_canvas_under_the_window_title(platform, so
     assert program.page.dialog(0) is None, "a dialog came after the start question"
 
 
-@pytest.mark.skip_engines(NO_FULL_SCREEN)
 def test_full_screen_shows_a_new_canvas_scaled_to_the_screen(platform, source):
     """F1 (a key press is a user's gesture) makes the page's display full screen with a new
     640 x 480 canvas shown at the viewport's size; F1 again gives a third canvas in the page."""
@@ -72,7 +70,6 @@ def test_full_screen_shows_a_new_canvas_scaled_to_the_screen(platform, source):
     assert len(program.boxes()) == 1, f"dialogs {program.boxes()}"
 
 
-@pytest.mark.skip_engines(NO_FULL_SCREEN)
 def test_keys_reach_the_program_only_from_its_canvas(platform, source):
     """With the focus elsewhere in the page F1 is not the program's (its default action is the
     browser's); in the canvas F1 and Esc are the program's alone, other keys keep theirs."""
@@ -100,6 +97,8 @@ def test_keys_reach_the_program_only_from_its_canvas(platform, source):
 
 @pytest.mark.skip_engines({"webkit": "WebKitWebDriver's new tab is a window of its own, "
                                      "which leaves the page visible"})
+@pytest.mark.fails_on({"firefox": "in a hidden tab the program goes on drawing about one frame "
+                                  "a second (Firefox's rate for a hidden page's timers)"})
 def test_a_hidden_tab_draws_nothing_until_shown(platform, source):
     """A hidden tab is a minimised window: no frame is drawn until the tab shows again."""
     program, window = platform.start_windowed(source)
