@@ -41,10 +41,11 @@ def test_start_view_shows_sky_ground_and_lighting(platform, source, pictures):
     if platform.pixel_share is not None:
         # Pixel by pixel too where another rasteriser draws; the lit picture must fail that
         # limit against the unlit reference, or the limit tells no change of state apart.
-        check_pixels_like_reference(unlit, os.path.join(screenshots, "start-unlit.png"),
-                                    platform.pixel_share)
-        check_pixels_like_reference(lit, os.path.join(screenshots, "start-lit.png"),
-                                    platform.pixel_share)
+        shares = [check_pixels_like_reference(picture, os.path.join(screenshots, name),
+                                              platform.pixel_share)
+                  for picture, name in ((unlit, "start-unlit.png"), (lit, "start-lit.png"))]
+        print(f"pixels within 8 levels of the native pictures: unlit {shares[0]:.2%}, "
+              f"lit {shares[1]:.2%}")
         crossed = lit.share_within(Picture.load(os.path.join(screenshots, "start-unlit.png")), 8)
         assert crossed < platform.pixel_share, \
             f"the lit picture passes for the unlit one ({crossed:.2%} within 8 levels)"
