@@ -29,10 +29,23 @@ as an uncaught ExitStatus, Firefox as "uncaught exception: Object" (it does not 
 object's type), WebKit as ExitStatus. These are no page errors; every other uncaught error is.
 
 A browser-only scenario is a test in tests/web/ taking `platform` with
-@pytest.mark.platforms(*browser.ENGINES); `platform.page` is the running page's driver
-(evaluate(js_body), key(...), click(x, y)), see tests/web/test_page.py. An engine that cannot do
-what a scenario needs is left out with @pytest.mark.skip_engines({"webkit": "why"}), so the
-report says why.
+@pytest.mark.platforms("browsers"); see tests/web/test_page.py. What it can use beyond the
+platform seam:
+  platform.start(folder, missing=("nightwalk.data",), query="?unpaced")   files the server
+                 answers with 404, and the page's query
+  platform.server.rate = bytes per second     a slow link (before start)
+  platform.webgl = False                      a browser without WebGL (before start)
+  platform.phone = (390, 844)                 a touch device's viewport (before start; Chromium
+                 emulates a phone in full, touch events and a coarse pointer; Firefox over BiDi
+                 sends touch events but reports no touch device; WebKit: none)
+  platform.page  the running page's driver: evaluate(js_function_body) -> JSON value,
+                 key(code, down), click(x, y), touch(x, y, "start" | "move" | "end"),
+                 other_tab(front), dialog(seconds) -> {type, message} or None, answer(accept),
+                 console() (Chromium, Firefox: the console's lines)
+  program (from start)   stdout(), frames(), state() (frames, ended, status, log), wait_exit()
+An engine that cannot do what a scenario needs is left out with
+@pytest.mark.skip_engines({"webkit": "why"}), so the report says why; a known fault of the page
+in one engine is @pytest.mark.fails_on({"firefox": "what goes wrong"}) (a strict xfail).
 """
 
 import base64
@@ -154,10 +167,14 @@ class PageFiles:
 
 
 class PageServer:
-    """A web server on a free loopback port for one PageFiles at a time."""
+    """A web server on a free loopback port for one PageFiles at a time. rate: bytes per second
+    for a slow link (None: as fast as it goes)."""
+
+    CHUNK = 16384
 
     def __init__(self):
         self.files = None
+        self.rate = None
         server = self
 
         class Handler(BaseHTTPRequestHandler):
@@ -173,7 +190,13 @@ class PageServer:
                 self.send_header("Content-Length", str(len(body)))
                 self.send_header("Cache-Control", "no-store")
                 self.end_headers()
-                self.wfile.write(body)
+                try:
+                    for at in range(0, len(body), server.CHUNK):
+                        self.wfile.write(body[at:at + server.CHUNK])
+                        if server.rate:
+                            time.sleep(server.CHUNK / server.rate)
+                except (BrokenPipeError, ConnectionResetError):
+                    pass    # the page went away meanwhile
 
             def log_message(self, *args):
                 pass
@@ -200,7 +223,8 @@ class DialogOpen(Exception):
 class PuppeteerPage:
     """Chromium or Firefox through tests/web/page_driver.js (node, puppeteer-core)."""
 
-    def __init__(self, engine, executable, args, width, height, env, log_dir, prefs=None):
+    def __init__(self, engine, executable, args, width, height, env, log_dir, prefs=None,
+                 phone=False):
         self.log = open(os.path.join(log_dir, f"{engine}-driver.log"), "wb")
         self.proc = subprocess.Popen(["node", PAGE_DRIVER], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=self.log, env=env,
@@ -210,7 +234,7 @@ class PuppeteerPage:
         self.call("launch", timeout=PAGE_TIMEOUT, engine=engine, executable=executable,
                   args=args + ([f"--user-data-dir={self.profile}"] if engine == "chromium" else []),
                   profile=self.profile if engine == "firefox" else None, width=width,
-                  height=height, prefs=prefs or {})
+                  height=height, prefs=prefs or {}, phone=phone)
 
     def call(self, cmd, timeout=WINDOW_TIMEOUT, **fields):
         self.ids += 1
@@ -262,6 +286,9 @@ class PuppeteerPage:
 
     def click(self, x, y):
         self.call("click", x=x, y=y)
+
+    def touch(self, x, y, phase):
+        self.call("touch", x=x, y=y, phase=phase)
 
     def screenshot(self, selector):
         return base64.b64decode(self.call("screenshot", selector=selector))
@@ -373,6 +400,9 @@ class SeleniumPage:
         builder.pointer_action.move_to_location(x, y).click()
         builder.perform()
 
+    def touch(self, x, y, phase):
+        raise Failure("WebKitWebDriver emulates no touch device here")
+
     def screenshot(self, selector):
         raise Failure("WebKit's element screenshots are taken from the X screen")
 
@@ -404,14 +434,14 @@ def minibrowser():
 class BrowserProgram:
     """One page of the build, in the shape of harness.program.Program."""
 
-    def __init__(self, platform, files):
+    def __init__(self, platform, files, query=""):
         self.platform = platform
         self.files = files
         self.page = platform.open_page()
         self.boxes_shown = []      # dicts: title, message, type, answer
         self.last_state = {}
         platform.server.files = files
-        self.page.goto(platform.server.url(platform.query))
+        self.page.goto(platform.server.url(query))
 
     # Program's interface ------------------------------------------------------------------
 
@@ -513,11 +543,13 @@ class BrowserPlatform(platforms.Platform):
     """The web build in one engine; see the module's description."""
 
     engine = None
-    query = ""
     needs_x = False
     frame = (16, 16)    # the page's margin around a windowed canvas (web/shell.html's padding)
     close_button = False
-    webgl = True        # False: the browser is started without WebGL (before start())
+    # Set before start(): webgl False starts the browser without WebGL; phone (width, height)
+    # makes the viewport a touch device's of that size (Chromium and Firefox).
+    webgl = True
+    phone = None
     sees_windows_during_boxes = False
     pixel_share = 0.99
     walk_pause = 0.75
@@ -576,10 +608,15 @@ class BrowserPlatform(platforms.Platform):
 
     # Programs ------------------------------------------------------------------------------
 
-    def start(self, cwd, env=None):
+    def start(self, cwd, env=None, missing=(), query=""):
+        """Opens the page of the build with folder cwd's data/; the files named in missing
+        (e.g. "nightwalk.data") are not found on the server, query ("?...") goes with the
+        page's address."""
         if env:
             raise Failure("a page takes no environment variables")
-        program = BrowserProgram(self, PageFiles(self.build, cwd))
+        files = PageFiles(self.build, cwd)
+        files.missing.update(missing)
+        program = BrowserProgram(self, files, query)
         self.programs.append(program)
         self.page = program.page
         return program
@@ -747,8 +784,8 @@ class ChromiumPlatform(BrowserPlatform):
             args.append("--disable-webgl")
         if os.geteuid() == 0:
             args.append("--no-sandbox")
-        return PuppeteerPage("chromium", self.executable, args, *self.size, self.environment(),
-                             self.tmp)
+        return PuppeteerPage("chromium", self.executable, args, *(self.phone or self.size),
+                             self.environment(), self.tmp, phone=self.phone is not None)
 
 
 @platforms.register
@@ -770,8 +807,9 @@ class FirefoxPlatform(BrowserPlatform):
         return None
 
     def open_page(self):
-        return PuppeteerPage("firefox", self.executable, [], *self.size, self.environment(),
-                             self.tmp, prefs={} if self.webgl else {"webgl.disabled": True})
+        return PuppeteerPage("firefox", self.executable, [], *(self.phone or self.size),
+                             self.environment(), self.tmp, phone=self.phone is not None,
+                             prefs={} if self.webgl else {"webgl.disabled": True})
 
 
 @platforms.register
@@ -793,6 +831,8 @@ class WebKitPlatform(BrowserPlatform):
         return None
 
     def open_page(self):
+        if self.phone is not None:
+            raise Failure("WebKitWebDriver emulates no touch device here")
         return SeleniumPage(*self.size, self.environment(), self.tmp, self.webgl)
 
     def shown_picture(self, window, c):

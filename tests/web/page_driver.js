@@ -7,8 +7,8 @@
 // come and taken with "dialog" / "answer"; "evaluate" while one is open fails with "dialog open"
 // instead of waiting.
 //
-//   launch {engine, executable, args, width, height, profile, prefs}   the browser and one page
-//                               (prefs: Firefox preferences)
+//   launch {engine, executable, args, width, height, profile, prefs, phone}   the browser and one
+//                               page (prefs: Firefox preferences; phone: a touch device's viewport)
 //   goto {url}                  loads url without waiting (its dialogs may come at once)
 //   dialog {wait}               the oldest unanswered dialog {type, message}, or null
 //   answer {accept}             answers it
@@ -16,6 +16,7 @@
 //   evaluate {body}             runs a function body in the page, returns its JSON value
 //   key {key, down}             a key as puppeteer names it ("KeyT", "F1", "Escape")
 //   click {x, y}                a click at viewport coordinates
+//   touch {x, y, phase}         one finger: "start" (down), "move", "end" (up)
 //   screenshot {selector}       PNG of an element, base64
 //   other_tab {front}           opens (once) a second tab and brings it or the page to the front
 //   close
@@ -29,6 +30,7 @@ const puppeteer = require(path.join(__dirname, "..", "..", "web", "node_modules"
 let browser = null;
 let page = null;
 let otherPage = null;
+let touch = null;       // the finger that is down
 const dialogs = [];     // {dialog, type, message}, oldest first, until answered
 const pageErrors = [];
 const consoleLines = [];
@@ -39,8 +41,11 @@ function sleep(ms) {
 
 const commands = {
   async launch(request) {
+    // phone: a narrow viewport of a touch device (touch events, no mouse hover, scaled pixels).
+    const viewport = { width: request.width, height: request.height };
+    if (request.phone) Object.assign(viewport, { isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
     const options = { executablePath: request.executable, headless: true, args: request.args,
-                      defaultViewport: { width: request.width, height: request.height } };
+                      defaultViewport: viewport };
     if (request.engine === "firefox") {
       options.browser = "firefox";
       if (request.profile) options.userDataDir = request.profile;
@@ -99,6 +104,18 @@ const commands = {
 
   async click(request) {
     await page.mouse.click(request.x, request.y);
+    return true;
+  },
+
+  // One finger: phase "start" puts it down at (x, y), "move" moves it, "end" lifts it.
+  async touch(request) {
+    if (request.phase === "start") touch = await page.touchscreen.touchStart(request.x, request.y);
+    else if (!touch) throw new Error("no finger is down");
+    else if (request.phase === "move") await touch.move(request.x, request.y);
+    else {
+      await touch.end();
+      touch = null;
+    }
     return true;
   },
 

@@ -3,9 +3,10 @@ canvas, a hidden tab, a browser without WebGL. On the three engines of tests/har
 the scenarios of tests/e2e run there too.
 
 A scenario here takes `platform` (a BrowserPlatform) and is marked for the browsers; the page is
-platform.page (evaluate(js_function_body), key(code, down), click(x, y), other_tab(front)), the
-run is the BrowserProgram that platform.start() returns. An engine that cannot do what a
-scenario needs is left out with its reason:
+platform.page (evaluate(js_function_body), key(code, down), click(x, y), touch(...),
+other_tab(front)), the run is the BrowserProgram that platform.start() returns; the hooks for
+missing files, a slow link, no WebGL and a phone are listed in tests/harness/browser.py. An
+engine that cannot do what a scenario needs is left out with its reason:
 
     @pytest.mark.platforms("browsers")
     @pytest.mark.skip_engines({"webkit": "WebKitWebDriver cannot ..."})
