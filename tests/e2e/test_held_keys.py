@@ -12,12 +12,17 @@ MOVED = 2.0
 
 
 def differences_over(platform, window, program, captures, pause, against_first=False):
-    """Mean differences between captures taken pause seconds apart: each against the one
-    before, or each against the first."""
+    """Mean differences between captures taken pause seconds apart (and, where the platform
+    says how many, at least that many frames apart): each against the one before, or each
+    against the first."""
     differences = []
     first = previous = platform.capture_after_sync(window, program)
     for _ in range(captures - 1):
+        shown = program.frames()
         time.sleep(pause)
+        if platform.walk_frames:
+            program.wait_frames(shown, f"{platform.walk_frames} frames between two captures",
+                                count=platform.walk_frames)
         current = platform.capture_after_sync(window, program)
         reference = first if against_first else previous
         differences.append(round(current.mean_abs_difference(reference), 2))
@@ -43,8 +48,7 @@ def test_held_t_keeps_moving_the_eye_across_the_f1_switch(platform, source, scre
         full = platform.wait_window(program, exclude=(windowed,))
         assert platform.window_gone(windowed), "the windowed window survived the switch"
         platform.wait_for_focus(full)
-        walking = differences_over(platform, full, program, captures=3,
-                                   pause=platform.walk_pause)
+        walking = differences_over(platform, full, program, captures=3, pause=0.25)
         held_for = time.monotonic() - held_since
     finally:
         platform.keyup("t")
@@ -68,7 +72,7 @@ def test_held_t_keeps_moving_the_eye_across_the_f1_switch(platform, source, scre
         f"the picture still changes after T was released (differences {stopped})"
     platform.keydown("b")
     try:
-        back = differences_over(platform, full, program, captures=2, pause=platform.walk_pause)
+        back = differences_over(platform, full, program, captures=2, pause=0.25)
     finally:
         platform.keyup("b")
     assert all(d > MOVED for d in back), \

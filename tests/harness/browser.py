@@ -11,9 +11,9 @@ What stands for what:
                  in the page as in a folder
   message box    alert() / confirm() with "caption\\n\\ntext": Yes/OK accept, No dismisses
   window         a canvas of the page, by its id ("window-1", a new one at each F1)
-  geometry       the canvas's place in the page and its drawing buffer's size; the page's
-                 margin around a windowed canvas plays the frame (frame_offset), a full-screen
-                 canvas is at (0, 0) and asks for no frame
+  geometry       a windowed canvas's place in the page and its shown size, the page's margin
+                 around it playing the frame (frame_offset); a full-screen canvas is at (0, 0)
+                 with its drawing buffer's size (the mode's) and asks for no frame
   screen         the browser's viewport, of the test's screen size
   keys           the platform's X key names ("t", "F1", "Escape"), typed into the page
   stdout         the page's log (#log), where the program's standard output goes
@@ -247,16 +247,28 @@ class PuppeteerPage:
         result = [None]
 
         def read():
-            result[0] = self.proc.stdout.readline()
+            # The answer to this request; a line that is none (a library's own output on
+            # stdout) is passed over.
+            while True:
+                line = self.proc.stdout.readline()
+                if not line:
+                    return
+                try:
+                    answer = json.loads(line)
+                except ValueError:
+                    continue
+                if isinstance(answer, dict) and answer.get("id") == request["id"]:
+                    result[0] = answer
+                    return
         reader = threading.Thread(target=read, daemon=True)
         reader.start()
         reader.join(timeout)
         if reader.is_alive():
             self.close()
             raise Failure(f"the browser did not answer {cmd} within {timeout:.0f} s")
-        if not result[0]:
-            raise Failure(f"the page driver ended during {cmd}")
-        answer = json.loads(result[0])
+        if result[0] is None:
+            raise Failure(f"the page driver ended during {cmd} ({self.proc.poll()})")
+        answer = result[0]
         if "error" in answer:
             if answer["error"] == "dialog open":
                 raise DialogOpen()
@@ -552,7 +564,7 @@ class BrowserPlatform(platforms.Platform):
     phone = None
     sees_windows_during_boxes = False
     pixel_share = 0.99
-    walk_pause = 0.75
+    walk_frames = 20    # a page draws 15 to 25 frames a second here, far fewer under load
 
     @classmethod
     def unavailable(cls):
@@ -582,6 +594,26 @@ class BrowserPlatform(platforms.Platform):
             self.close()
             raise
         self.page = None
+
+    def stop_programs(self):
+        """Closes every page. A page that had an uncaught error (other than the program's
+        normal end) or shows a dialog the test never saw fails the test at its teardown: in a
+        page neither comes to light by itself."""
+        problems = []
+        for program in self.programs:
+            try:
+                errors = program.page_errors()
+                pending = program.page.dialog(0)
+            except Failure:
+                continue    # the browser is gone: the test has failed on that already
+            if errors:
+                problems.append(f"uncaught errors in the page: {errors}")
+            seen = [box["message"] for box in program.boxes_shown]
+            if pending and pending["message"] not in seen:
+                problems.append(f"a dialog came that the test never saw: {pending}")
+        super().stop_programs()
+        if problems:
+            raise Failure("; ".join(problems))
 
     def close(self):
         try:
@@ -687,8 +719,13 @@ class BrowserPlatform(platforms.Platform):
         return [c["id"] for c in self.canvases() if not c["hidden"]] if self.programs else []
 
     def geometry(self, window):
+        """A windowed canvas's place and shown size in the page; a full-screen canvas shows the
+        640 x 480 mode scaled to the screen, as a monitor does, so its size is the mode's: its
+        drawing buffer's."""
         c = self.canvas(window)
-        return round(c["x"]), round(c["y"]), c["width"], c["height"]
+        if c["fullscreen"]:
+            return round(c["x"]), round(c["y"]), c["width"], c["height"]
+        return round(c["x"]), round(c["y"]), round(c["shownWidth"]), round(c["shownHeight"])
 
     def frame_offset(self, window):
         return (0, 0) if self.canvas(window)["fullscreen"] else self.frame

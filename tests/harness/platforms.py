@@ -111,9 +111,9 @@ class Platform:
     # Share of the pixels within 8 levels of the README's pictures, where checked pixel by
     # pixel (None: block averages only, see tests/e2e/e2e_checks.py).
     pixel_share = None
-    # Seconds between two pictures of a walk that must each differ clearly (a page draws
-    # fewer frames per second than the native builds).
-    walk_pause = 0.25
+    # Frames at least between two pictures of a walk that must each differ clearly, where a
+    # platform's frame rate falls far on a loaded machine (None: the test's pause alone).
+    walk_frames = None
     # Whether Esc in full screen reaches the program (a browser may keep it to leave full screen).
     escape_in_full_screen = True
 
