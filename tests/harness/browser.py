@@ -64,7 +64,6 @@ from PIL import Image
 
 from . import platforms
 from .pictures import Picture
-from .program import source_dir
 from .xdisplay import Desktop, Failure, WINDOW_TIMEOUT, XServer, die_with_parent, wait_until
 
 ENGINES = ("chromium", "firefox", "webkit")
