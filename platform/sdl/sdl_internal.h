@@ -18,6 +18,10 @@ inline NativeWindow* native_of(SDL_Window* window)
 void queue_sdl_key(SDL_Keycode sym, SDL_Scancode scancode, bool down, bool repeat);
 // SDL_DestroyWindow; keys held meanwhile stay down for the program until X reports them up.
 void destroy_keeping_held_keys(SDL_Window* native);
+// Whether the key is down for the program while SDL believes it released (held across a destroy).
+bool held_across_destroy(SDL_Scancode scancode);
+// Called at each swap: a key pressed since stays down for the program at least until then.
+void note_frame_shown();
 // SDL reports the key again (a repeat resumed it): it is SDL's to follow from now on.
 // True when the key had been held across a destroy.
 bool take_back_held_key(SDL_Scancode scancode);
@@ -26,7 +30,8 @@ bool take_back_held_key(SDL_Scancode scancode);
 void release_held_keys();
 
 // ---- Signals (sdl_signals.cpp) ----
-// SIGTERM, SIGINT and SIGHUP from now on ask the program to close; a second one ends it at once.
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT from now on ask the program to close; a second one ends it
+// at once. SIGPIPE is ignored: a write to a reader that has gone just fails.
 void install_quit_signals();
 bool quit_signal_arrived();
 // Around SDL_ShowMessageBox: a quit signal meanwhile ends the box's process.
@@ -40,14 +45,45 @@ int answer_after_quit_signal();
 void deliver_quit_signal();
 // The backend's windows, as they are made and destroyed: where a quit signal's close goes.
 void track_window(SDL_Window* window, bool alive);
+// Whether a full-screen window is shown: SIGTSTP then leaves full screen before the stop.
+void note_full_screen_shown(bool shown);
+// Run by every poll: after a SIGTSTP in full screen, leaves it (the desktop's mode back, the
+// window hidden), stops, and once continued shows the window in full screen again.
+void stop_if_asked();
 
 // ---- X11 beyond SDL (sdl_x11_display.cpp) ----
 // A lost X connection ends the process with a line on standard error and status 1.
 void watch_x_connection();
+// Around the creation of a window or a GL context: X errors meanwhile are caught, not left to
+// Xlib's default handler (which exits). x_creation_failed waits for the replies so far and says
+// whether an error came, in which case what was made is to be destroyed before end_x_creation
+// restores the handler that was in place before.
+void begin_x_creation();
+bool x_creation_failed();
+void end_x_creation();
+// True when the X display takes no new connection now (false for other drivers): a message
+// box, SDL's or zenity's, needs one of its own.
+bool x_display_refuses_clients();
 // Remembers SDL's X connection from a window (nothing for other drivers).
 void note_x_window(SDL_Window* native);
 // Lifts a screen-saver suspension SDL_EnableScreenSaver left in place.
 void resume_x_screen_saver();
+// Waits until the X server has done what SDL asked of it so far (nothing off X11).
+void sync_x_connection();
+
+// ---- X11 display modes (sdl_x11_modes.cpp) ----
+// Before SDL switches to a full-screen mode of full_width x full_height: which mode is the
+// desktop's (another copy in full screen may have recorded it), and a guardian process that
+// sets it again if the program dies before restore_desktop_mode. Nothing for other drivers.
+void note_desktop_mode(int full_width, int full_height);
+// After SDL left full screen: the desktop's mode (SDL's own idea may be another copy's mode).
+void restore_desktop_mode();
+// The switch noted did not happen.
+void forget_desktop_mode();
+// In a forked child: the guardian's pipe is the program's alone.
+void close_guardian_pipe();
+// At exit (after SDL_Quit): the guardian sets the desktop's mode if it is still changed, and ends.
+void end_mode_guardian();
 
 // ---- Video driver (sdl_video_driver.cpp) ----
 // Before SDL_Init: the driver and hints that work here.
