@@ -95,7 +95,7 @@ def web_build_dir():
     if given:
         return os.path.abspath(given)
     build = os.environ.get("NIGHTWALK_BUILD")
-    return os.path.join(build, "web") if build else None
+    return os.path.abspath(os.path.join(build, "web")) if build else None
 
 
 def web_build_missing():
@@ -150,12 +150,18 @@ class PageFiles:
         self.script = (script[:found.start(1)] + json.dumps(metadata, separators=(",", ":")) +
                        script[found.end(1):]).encode("latin-1")
         self.missing = set()    # names answered with 404, for a scenario to take files away
+        self.head_script = None  # JavaScript run first in the page, before its own scripts
 
     def get(self, name):
         if name in self.missing:
             return None
         if name == "nightwalk.js":
             return self.script
+        if name == "nightwalk.html" and self.head_script:
+            with open(os.path.join(self.build, name), "rb") as f:
+                page = f.read()
+            return page.replace(b"<head>", b"<head><script>" + self.head_script.encode() +
+                                b"</script>", 1)
         if name == "nightwalk.data":
             return self.data
         path = os.path.join(self.build, name)
@@ -292,8 +298,14 @@ class PuppeteerPage:
     def console(self):
         return self.call("console")
 
-    def key(self, key, down):
-        self.call("key", key=key, down=down)
+    def key(self, key, down, other=False):
+        self.call("key", key=key, down=down, other=other)
+
+    def accessibility(self):
+        return self.call("accessibility")
+
+    def without_script(self, url, selector):
+        return self.call("without_script", timeout=PAGE_TIMEOUT, url=url, selector=selector)
 
     def click(self, x, y):
         self.call("click", x=x, y=y)
@@ -397,7 +409,15 @@ class SeleniumPage:
         # come before the end ("nightwalk has stopped abnormally: ..."), which wait_exit reads.
         return []
 
-    def key(self, key, down):
+    def accessibility(self):
+        raise Failure("WebKitWebDriver gives no accessibility tree")
+
+    def without_script(self, url, selector):
+        raise Failure("WebKitWebDriver cannot turn JavaScript off for a tab")
+
+    def key(self, key, down, other=False):
+        if other:
+            self.other_tab(True)
         from selenium.webdriver.common.action_chains import ActionChains
         value = self.keys.get(key) or (key[3:].lower() if key.startswith("Key") else None)
         if value is None:
@@ -445,14 +465,16 @@ def minibrowser():
 class BrowserProgram:
     """One page of the build, in the shape of harness.program.Program."""
 
-    def __init__(self, platform, files, query=""):
+    def __init__(self, platform, files, query="", address=None):
         self.platform = platform
         self.files = files
         self.page = platform.open_page()
         self.boxes_shown = []      # dicts: title, message, type, answer
+        self.expected_errors = []
         self.last_state = {}
         platform.server.files = files
-        self.page.goto(platform.server.url(query))
+        self.address = address or platform.server.url(query)
+        self.page.goto(self.address)
 
     # Program's interface ------------------------------------------------------------------
 
@@ -468,6 +490,11 @@ class BrowserProgram:
                         log: log ? log.textContent : ""};""")
         except DialogOpen:
             return None
+        except Failure as failure:
+            # A page still on its way in has no context to ask yet.
+            if "Execution context was destroyed" in str(failure):
+                return None
+            raise
         return self.last_state
 
     def running(self):
@@ -492,7 +519,10 @@ class BrowserProgram:
             return ""
 
     def page_errors(self):
-        return [e for e in self.page.errors() if not any(mark in e for mark in EXIT_REPORTS)]
+        """Uncaught errors, less the program's normal end and those a scenario expects
+        (expected_errors: regular expressions)."""
+        return [e for e in self.page.errors() if not any(mark in e for mark in EXIT_REPORTS)
+                and not any(re.search(pattern, e) for pattern in self.expected_errors)]
 
     def frames(self):
         state = self.state()
@@ -639,15 +669,17 @@ class BrowserPlatform(platforms.Platform):
 
     # Programs ------------------------------------------------------------------------------
 
-    def start(self, cwd, env=None, missing=(), query=""):
+    def start(self, cwd, env=None, missing=(), query="", head_script=None, address=None):
         """Opens the page of the build with folder cwd's data/; the files named in missing
         (e.g. "nightwalk.data") are not found on the server, query ("?...") goes with the
-        page's address."""
+        page's address, head_script runs in the page before its own scripts; address opens
+        another address instead (a file:// one)."""
         if env:
             raise Failure("a page takes no environment variables")
         files = PageFiles(self.build, cwd)
         files.missing.update(missing)
-        program = BrowserProgram(self, files, query)
+        files.head_script = head_script
+        program = BrowserProgram(self, files, query, address)
         self.programs.append(program)
         self.page = program.page
         return program

@@ -14,7 +14,10 @@
 //   answer {accept}             answers it
 //   errors, console             the page's uncaught errors, its console's lines so far
 //   evaluate {body}             runs a function body in the page, returns its JSON value
-//   key {key, down}             a key as puppeteer names it ("KeyT", "F1", "Escape")
+//   key {key, down, other}      a key as puppeteer names it ("KeyT", "F1", "Escape"); other:
+//                               into the second tab
+//   accessibility               the accessibility tree as a list of {role, name, description}
+//   without_script {url, selector}   innerText of selector in a tab without JavaScript
 //   click {x, y}                a click at viewport coordinates
 //   touch {x, y, phase}         one finger: "start" (down), "move", "end" (up)
 //   screenshot {selector}       PNG of an element, base64
@@ -65,7 +68,7 @@ const commands = {
 
   async goto(request) {
     // Not awaited: the page's first dialog may come before its load event.
-    page.goto(request.url).catch(() => {});
+    page.goto(request.url).catch((error) => console.error(`goto ${request.url}: ${error.message}`));
     return true;
   },
 
@@ -96,10 +99,35 @@ const commands = {
     return consoleLines.slice();
   },
 
+  // other: into the second tab (other_tab), as a key released there.
   async key(request) {
-    if (request.down) await page.keyboard.down(request.key);
-    else await page.keyboard.up(request.key);
+    const target = request.other ? otherPage : page;
+    if (request.down) await target.keyboard.down(request.key);
+    else await target.keyboard.up(request.key);
     return true;
+  },
+
+  // What a screen reader is given of the page: the accessibility tree's nodes as a flat list.
+  async accessibility() {
+    const nodes = [];
+    const walk = (node) => {
+      nodes.push({ role: node.role, name: node.name, description: node.description || "" });
+      (node.children || []).forEach(walk);
+    };
+    walk(await page.accessibility.snapshot({ interestingOnly: false }));
+    return nodes;
+  },
+
+  // The text a browser without JavaScript shows for `selector` of the page at url (another tab).
+  async without_script(request) {
+    const plain = await browser.newPage();
+    try {
+      await plain.setJavaScriptEnabled(false);
+      await plain.goto(request.url);
+      return await plain.$eval(request.selector, (element) => element.innerText).catch(() => null);
+    } finally {
+      await plain.close();
+    }
   },
 
   async click(request) {
