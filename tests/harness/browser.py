@@ -283,6 +283,9 @@ class PuppeteerPage:
     def goto(self, url):
         self.call("goto", url=url)
 
+    def init_script(self, body):
+        self.call("init_script", body=body)
+
     def dialog(self, timeout):
         return self.call("dialog", timeout=timeout + WINDOW_TIMEOUT, **{"wait": timeout})
 
@@ -372,6 +375,9 @@ class SeleniumPage:
 
     def goto(self, url):
         self.driver.get(url)
+
+    def init_script(self, body):
+        raise Failure("WebKitWebDriver runs no script before a page's own")
 
     def dialog(self, timeout):
         deadline = time.monotonic() + timeout
@@ -474,6 +480,9 @@ class BrowserProgram:
         self.last_state = {}
         platform.server.files = files
         self.address = address or platform.server.url(query)
+        if address and files.head_script:
+            # A page from elsewhere than our server: the browser runs the script first.
+            self.page.init_script(files.head_script)
         self.page.goto(self.address)
 
     # Program's interface ------------------------------------------------------------------

@@ -9,6 +9,7 @@
 //
 //   launch {engine, executable, args, width, height, profile, prefs, phone}   the browser and one
 //                               page (prefs: Firefox preferences; phone: a touch device's viewport)
+//   init_script {body}          runs body first in every document the page loads
 //   goto {url}                  loads url without waiting (its dialogs may come at once)
 //   dialog {wait}               the oldest unanswered dialog {type, message}, or null
 //   answer {accept}             answers it
@@ -63,6 +64,12 @@ const commands = {
     page.on("dialog", (dialog) => dialogs.push({ dialog, type: dialog.type(), message: dialog.message() }));
     page.on("pageerror", (error) => pageErrors.push(String(error.message || error)));
     page.on("console", (message) => consoleLines.push(message.text()));
+    return true;
+  },
+
+  // A script run first in every document the page loads, before the document's own.
+  async init_script(request) {
+    await page.evaluateOnNewDocument(request.body);
     return true;
   },
 

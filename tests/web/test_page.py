@@ -262,12 +262,15 @@ def test_a_page_opened_as_a_file_says_to_use_a_web_server(platform, source):
     """Chromium loads nothing beside a page opened as a file: the status line says so and how
     to open it, and never says "Running"."""
     program = platform.start(source, address="file://" + os.path.join(platform.build,
-                                                                       "nightwalk.html"))
+                                                                       "nightwalk.html"),
+                             head_script=WATCH_STATUS)
     program.expected_errors.append("could not be loaded")
     status = wait_status(program, r"^nightwalk\.\w+ could not be loaded: .*Open this page through "
                                   r"a web server, for example scripts/web")
     time.sleep(1.5)
     assert program.state()["status"] == status, f"the status changed to {program.state()['status']!r}"
+    history = platform.page.evaluate("return window.statusHistory;")
+    assert not any("Running" in line for line in history), f"the status said Running: {history}"
     assert program.page.dialog(0) is None, "a dialog came"
 
 
