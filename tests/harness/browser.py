@@ -58,6 +58,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import warnings
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from PIL import Image
@@ -356,9 +357,12 @@ class SeleniumPage:
         os.environ.clear()
         os.environ.update(env)   # the driver and MiniBrowser take our environment
         try:
-            self.driver = webdriver.WebKitGTK(
-                executable_path=shutil.which("WebKitWebDriver"), options=options,
-                service_log_path=os.path.join(log_dir, "webkit-driver.log"))
+            # selenium 4.8's WebKitGTK driver warns about its own use of old arguments.
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore", DeprecationWarning)
+                self.driver = webdriver.WebKitGTK(
+                    executable_path=shutil.which("WebKitWebDriver"), options=options,
+                    service_log_path=os.path.join(log_dir, "webkit-driver.log"))
         finally:
             os.environ.clear()
             os.environ.update(saved)
@@ -422,14 +426,19 @@ class SeleniumPage:
         raise Failure("WebKitWebDriver cannot turn JavaScript off for a tab")
 
     def key(self, key, down, other=False):
-        if other:
-            self.other_tab(True)
         from selenium.webdriver.common.action_chains import ActionChains
         value = self.keys.get(key) or (key[3:].lower() if key.startswith("Key") else None)
         if value is None:
             raise Failure(f"no WebDriver key for {key}")
-        chain = ActionChains(self.driver)
-        (chain.key_down if down else chain.key_up)(value).perform()
+        current = self.driver.current_window_handle
+        if other:
+            self.other_tab(True)
+        try:
+            chain = ActionChains(self.driver)
+            (chain.key_down if down else chain.key_up)(value).perform()
+        finally:
+            if other:
+                self.driver.switch_to.window(current)
 
     def click(self, x, y):
         from selenium.webdriver.common.actions.action_builder import ActionBuilder
