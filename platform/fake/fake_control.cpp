@@ -279,6 +279,7 @@ void fake_reset()
 {
     reset_contexts();
     fake_reset_native();
+    fake_set_call_tracing(true);
     reset_windows();
     reset_classes();
     reset_queue();

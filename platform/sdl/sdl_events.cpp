@@ -159,6 +159,10 @@ bool native_fails(const char*, long*)
 {
     return false;
 }
+bool native_traces_calls()
+{
+    return false;
+}
 int native_trace_call(const char*)
 {
     return -1;

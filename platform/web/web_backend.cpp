@@ -17,6 +17,7 @@ struct NativeWindow {
 struct NativeContext {
     bool in_use;
     int webgl;
+    int canvas;
     Gles2Context* gl;
 };
 
@@ -104,6 +105,7 @@ NativeContext* native_create_context(NativeWindow* window)
     int webgl = web_create_gl_context(window->canvas, 16);
     if (webgl == 0) return nullptr;
     // The GL 1.1 state is made on the new context, then the current pair is put back.
+    gles2_finish_frame();  // what the current context holds is drawn there
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE saved_webgl = emscripten_webgl_get_current_context();
     Gles2Context* saved_gl = gles2_current_context();
     Gles2Context* gl = web_make_gl_current(webgl) ? gles2_create_context(es_entry_point) : nullptr;
@@ -113,12 +115,13 @@ NativeContext* native_create_context(NativeWindow* window)
         web_delete_gl_context(webgl);
         return nullptr;
     }
-    *context = NativeContext{true, webgl, gl};
+    *context = NativeContext{true, webgl, window->canvas, gl};
     return context;
 }
 
 bool native_make_current(NativeWindow*, NativeContext* context)
 {
+    gles2_finish_frame();
     if (context == nullptr) {
         gles2_make_current(nullptr);
         web_make_gl_current(0);
@@ -136,9 +139,33 @@ void native_delete_context(NativeContext* context)
     context->in_use = false;
 }
 
+namespace {
+
+// A context the browser lost draws nothing until it is given back; then the library makes its
+// objects and state again on it, and the next frame is whole, without the program knowing.
+void watch_lost_contexts()
+{
+    for (NativeContext& context : contexts) {
+        if (!context.in_use) continue;
+        int changes = web_take_context_changes(context.canvas);
+        if (changes & web_context_was_lost) gles2_context_lost(context.gl);
+        if (!(changes & web_context_was_restored)) continue;
+        EMSCRIPTEN_WEBGL_CONTEXT_HANDLE saved_webgl = emscripten_webgl_get_current_context();
+        Gles2Context* saved_gl = gles2_current_context();
+        bool restored = web_make_gl_current(context.webgl) && gles2_restore_context(context.gl);
+        emscripten_webgl_make_context_current(saved_webgl);
+        gles2_make_current(saved_gl);
+        web_show_context_note(false, !restored);
+    }
+}
+
+}  // namespace
+
 void native_swap(NativeWindow*)
 {
+    gles2_finish_frame();
     web_present_frame();
+    watch_lost_contexts();
 }
 
 void (*native_gl_proc(const char* name, const char*))(void)
@@ -227,6 +254,11 @@ void native_idle()
 }
 
 bool native_fails(const char*, long*)
+{
+    return false;
+}
+
+bool native_traces_calls()
 {
     return false;
 }

@@ -147,6 +147,23 @@ EM_JS(void, screen_mode, (int* width, int* height, int* bits), {
     HEAP32[bits >> 2] = screen.colorDepth >= 24 ? 24 : 16;
 });
 
+// The line under the picture while a lost WebGL context is being restored: 1 while the page
+// waits for the browser to give it back (after a while it says how to start again, as the
+// browser may never do so), 2 when it came back unusable, 0 to take the line away.
+EM_JS(void, show_context_note, (int state), {
+    var note = document.getElementById("context-note");
+    if (!note) return;
+    clearTimeout(Module.contextNoteTimer);
+    var reload = "The picture could not be restored. Reload the page to start nightwalk again.";
+    note.hidden = state === 0;
+    if (state === 0) note.textContent = "";
+    if (state === 2) note.textContent = reload;
+    if (state === 1) {
+        note.textContent = "The browser has reset its graphics; the picture is being restored\u2026";
+        Module.contextNoteTimer = setTimeout(function() { note.textContent = reload; }, 8000);
+    }
+});
+
 // ---- Input ----
 
 const int max_inputs = 256;
@@ -268,6 +285,46 @@ void selector_of(int canvas, char* selector, size_t size)
 
 double last_yield_ms = 0;
 
+// What happened to each canvas's WebGL context since the backend last asked.
+struct ContextWatch {
+    int canvas;  // 0: a free entry
+    int changes;
+    bool lost;   // lost and not given back yet
+};
+const int max_watched = 16;
+ContextWatch watched[max_watched];
+
+ContextWatch* watch_of(int canvas)
+{
+    for (ContextWatch& watch : watched) {
+        if (watch.canvas == canvas) return &watch;
+    }
+    return nullptr;
+}
+
+// A lost context is taken (its default prevented), so that the browser gives it back when it
+// can; the program draws on meanwhile, into nothing.
+EM_BOOL on_context_lost(int, const void*, void* user_data)
+{
+    ContextWatch* watch = watch_of(canvas_of(user_data));
+    if (watch != nullptr) {
+        watch->changes |= web_context_was_lost;
+        watch->lost = true;
+    }
+    show_context_note(1);
+    return EM_TRUE;
+}
+
+EM_BOOL on_context_restored(int, const void*, void* user_data)
+{
+    ContextWatch* watch = watch_of(canvas_of(user_data));
+    if (watch != nullptr) {
+        watch->changes |= web_context_was_restored;
+        watch->lost = false;
+    }
+    return EM_TRUE;
+}
+
 }  // namespace
 
 int web_create_canvas(int width, int height, const char* title)
@@ -306,6 +363,15 @@ void web_remove_canvas(int canvas)
     selector_of(canvas, selector, sizeof(selector));
     emscripten_set_focus_callback(selector, nullptr, EM_FALSE, nullptr);
     emscripten_set_blur_callback(selector, nullptr, EM_FALSE, nullptr);
+    ContextWatch* watch = watch_of(canvas);
+    if (watch != nullptr) {
+        emscripten_set_webglcontextlost_callback(selector, nullptr, EM_FALSE, nullptr);
+        emscripten_set_webglcontextrestored_callback(selector, nullptr, EM_FALSE, nullptr);
+        // A window that goes while its context is lost (F1 then) takes the line with it; the
+        // next window has a context of its own.
+        if (watch->lost || watch->changes != 0) show_context_note(0);
+        *watch = ContextWatch{0, 0, false};
+    }
     remove_canvas_element(canvas);
     // The canvas's focus changes go with it; keys stay queued for whichever window has the
     // focus when they are taken, as keyboard input does on Windows.
@@ -335,8 +401,33 @@ int web_create_gl_context(int canvas, int depth_bits)
     attributes.minorVersion = 0;
     attributes.enableExtensionsByDefault = EM_TRUE;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(selector, &attributes);
-    if (context <= 0) tell_page_no_webgl();
-    return context > 0 ? static_cast<int>(context) : 0;
+    if (context <= 0) {
+        tell_page_no_webgl();
+        return 0;
+    }
+    ContextWatch* watch = watch_of(canvas);
+    if (watch == nullptr) watch = watch_of(0);
+    if (watch != nullptr) {
+        *watch = ContextWatch{canvas, 0, false};
+        void* user_data = reinterpret_cast<void*>(static_cast<intptr_t>(canvas));
+        emscripten_set_webglcontextlost_callback(selector, user_data, EM_FALSE, on_context_lost);
+        emscripten_set_webglcontextrestored_callback(selector, user_data, EM_FALSE, on_context_restored);
+    }
+    return static_cast<int>(context);
+}
+
+int web_take_context_changes(int canvas)
+{
+    ContextWatch* watch = watch_of(canvas);
+    if (watch == nullptr) return 0;
+    int changes = watch->changes;
+    watch->changes = 0;
+    return changes;
+}
+
+void web_show_context_note(bool restoring, bool failed)
+{
+    show_context_note(failed ? 2 : restoring ? 1 : 0);
 }
 
 bool web_make_gl_current(int context)

@@ -12,6 +12,13 @@ void web_remove_canvas(int canvas);
 int web_create_gl_context(int canvas, int depth_bits);
 bool web_make_gl_current(int context);
 void web_delete_gl_context(int context);
+// What happened to the canvas's WebGL context since the last call: the browser lost it (the page
+// then shows a line that the picture is being restored) and/or gave it back, without its objects.
+const int web_context_was_lost = 1;
+const int web_context_was_restored = 2;
+int web_take_context_changes(int canvas);
+// The line under the picture: none, "being restored", or that restoring failed and how to reload.
+void web_show_context_note(bool restoring, bool failed);
 // Yields to the browser until it is ready for the next frame; the drawn frame is presented then.
 void web_present_frame();
 // Yields to the browser for a moment when nothing has yielded lately, so the page stays alive
