@@ -390,3 +390,75 @@ def test_a_cue_shows_while_the_picture_lacks_the_keyboard(platform, source):
     assert "click the picture to control it" in cue, f"cue after a click beside the picture: {cue!r}"
     platform.page.click(*centre(platform, f"#{window}"))
     wait_until(lambda: visible_text(platform, "#focus-cue") is None, 5, "the cue to go")
+
+
+def lose_context(platform, program):
+    """Loses the canvas's WebGL context as a restarted GPU process would: the page's line says
+    the picture is being restored, and the program draws on meanwhile."""
+    platform.page.evaluate("""
+        const canvas = document.querySelector("#display canvas");
+        window.lostContext = canvas.getContext("webgl").getExtension("WEBGL_lose_context");
+        window.lostContext.loseContext();
+        return true;""")
+    wait_until(lambda: platform.page.evaluate(
+        "const note = document.getElementById('context-note');"
+        "return note !== null && !note.hidden && /being restored/.test(note.textContent);"),
+        10, "the line that the picture is being restored")
+    program.wait_frames(program.frames(), "frames while the context is lost", count=6)
+
+
+def restore_context(platform, program, before, where):
+    """Gives the context back: the picture returns by itself, and the line goes."""
+    platform.page.evaluate("window.lostContext.restoreContext(); return true;")
+    window = platform.wait_window(program)
+    share = 0
+    for _ in range(40):
+        share = platform.capture_after_sync(window, program).share_within(before, 8)
+        if share >= platform.pixel_share:
+            break
+    assert share >= platform.pixel_share, \
+        f"{where}: after the restore only {share:.2%} of the pixels are as before"
+    note = platform.page.evaluate("const n = document.getElementById('context-note');"
+                                  "return [n.hidden, n.textContent];")
+    assert note[0], f"{where}: the line stays after the restore: {note}"
+
+
+def test_a_lost_webgl_context_is_restored_in_a_window_and_full_screen(platform, source):
+    """A lost WebGL context is taken by the page and the lit picture returns by itself when the
+    browser gives the context back, in a window and full screen; one that does not come back
+    leaves a line saying how to reload; F1 from a lost context gives a window that draws, and
+    takes the line away."""
+    program, window = platform.start_windowed(source)
+    platform.wait_for_focus(window)
+    platform.hold("l")
+    lit = platform.settle(window, program)
+    lose_context(platform, program)
+    restore_context(platform, program, lit, "in a window")
+    platform.hold("F1")
+    full = platform.wait_window(program, exclude=(window,))
+    assert full == "window-2" and platform.canvas(full)["fullscreen"], \
+        f"F1 made no full-screen window: {platform.canvases()}"
+    in_full = platform.settle(full, program)
+    lose_context(platform, program)
+    wait_until(lambda: platform.page.evaluate(
+        "return /Reload the page/.test(document.getElementById('context-note').textContent);"),
+        15, "the line saying how to reload")
+    restore_context(platform, program, in_full, "full screen")
+    # F1 while the context is lost: the new window's context is its own, and the line goes (its
+    # picture held against a window F1 made from a context that was not lost).
+    platform.hold("F1")
+    windowed = platform.wait_window(program, exclude=(window, full))
+    before = platform.settle(windowed, program)
+    platform.hold("F1")
+    again = platform.wait_window(program, exclude=(window, full, windowed))
+    platform.settle(again, program)
+    lose_context(platform, program)
+    platform.hold("F1")
+    last = platform.wait_window(program, exclude=(window, full, windowed, again))
+    share = platform.settle(last, program).share_within(before, 8)
+    assert share >= platform.pixel_share, \
+        f"F1 from a lost context: only {share:.2%} of the pixels as in the window before"
+    note = platform.page.evaluate("const n = document.getElementById('context-note');"
+                                  "return [n.hidden, n.textContent];")
+    assert note[0], f"F1 from a lost context left the line: {note}"
+    assert len(program.boxes()) == 1, f"dialogs {program.boxes()}"
