@@ -121,8 +121,6 @@ def test_a_hidden_tab_draws_nothing_until_shown(platform, source):
     program.wait_frames(program.frames(), "frames after the tab shows again", count=5)
 
 
-@pytest.mark.fails_on({"webkit": "without WebGL the page stops at the name WebGLRenderingContext, "
-                                 "which WebKit then leaves undefined"})
 def test_without_webgl_the_context_error_ends_with_zero(platform, source):
     """A browser without WebGL: the context cannot be made, and the program says so and ends
     as a failed window creation does, with 0; a line under the canvas says why."""
