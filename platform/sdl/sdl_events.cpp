@@ -69,6 +69,7 @@ void queue_sdl_key(SDL_Keycode sym, SDL_Scancode scancode, bool down, bool repea
 void native_poll_events()
 {
     deliver_quit_signal();
+    stop_if_asked();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {

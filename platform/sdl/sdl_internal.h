@@ -26,7 +26,8 @@ bool take_back_held_key(SDL_Scancode scancode);
 void release_held_keys();
 
 // ---- Signals (sdl_signals.cpp) ----
-// SIGTERM, SIGINT and SIGHUP from now on ask the program to close; a second one ends it at once.
+// SIGTERM, SIGINT, SIGHUP and SIGQUIT from now on ask the program to close; a second one ends it
+// at once. SIGPIPE is ignored: a write to a reader that has gone just fails.
 void install_quit_signals();
 bool quit_signal_arrived();
 // Around SDL_ShowMessageBox: a quit signal meanwhile ends the box's process.
@@ -40,6 +41,11 @@ int answer_after_quit_signal();
 void deliver_quit_signal();
 // The backend's windows, as they are made and destroyed: where a quit signal's close goes.
 void track_window(SDL_Window* window, bool alive);
+// Whether a full-screen window is shown: SIGTSTP then leaves full screen before the stop.
+void note_full_screen_shown(bool shown);
+// Run by every poll: after a SIGTSTP in full screen, leaves it (the desktop's mode back, the
+// window hidden), stops, and once continued shows the window in full screen again.
+void stop_if_asked();
 
 // ---- X11 beyond SDL (sdl_x11_display.cpp) ----
 // A lost X connection ends the process with a line on standard error and status 1.
@@ -48,6 +54,22 @@ void watch_x_connection();
 void note_x_window(SDL_Window* native);
 // Lifts a screen-saver suspension SDL_EnableScreenSaver left in place.
 void resume_x_screen_saver();
+// Waits until the X server has done what SDL asked of it so far (nothing off X11).
+void sync_x_connection();
+
+// ---- X11 display modes (sdl_x11_modes.cpp) ----
+// Before SDL switches to a full-screen mode of full_width x full_height: which mode is the
+// desktop's (another copy in full screen may have recorded it), and a guardian process that
+// sets it again if the program dies before restore_desktop_mode. Nothing for other drivers.
+void note_desktop_mode(int full_width, int full_height);
+// After SDL left full screen: the desktop's mode (SDL's own idea may be another copy's mode).
+void restore_desktop_mode();
+// The switch noted did not happen.
+void forget_desktop_mode();
+// In a forked child: the guardian's pipe is the program's alone.
+void close_guardian_pipe();
+// At exit (after SDL_Quit): the guardian sets the desktop's mode if it is still changed, and ends.
+void end_mode_guardian();
 
 // ---- Video driver (sdl_video_driver.cpp) ----
 // Before SDL_Init: the driver and hints that work here.

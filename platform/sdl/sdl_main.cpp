@@ -1,13 +1,32 @@
 // platform/sdl/sdl_main.cpp - the non-Windows entry point: SDL set up the way this layer needs it,
 // then the program's WinMain, whose result is the exit code.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/sdl/sdl_internal.h"
 #include "platform/win32.h"
 
+namespace {
+
+// A launcher may start us with standard streams closed. The next descriptor opened (the X
+// connection) would take the place of one, and image lines written to it would corrupt the X
+// protocol stream. Each closed one becomes /dev/null, the lowest free descriptor in turn.
+void open_closed_standard_streams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
+    }
+}
+
+}  // namespace
+
 int main(int, char**)
 {
+    open_closed_standard_streams();
     // Image lines survive a session that hangs or is killed, even into a pipe or a file.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     // Closing the window is a WM_SYSCOMMAND for the program to handle, not a quit of its own.
@@ -29,6 +48,8 @@ int main(int, char**)
         return 1;
     }
     watch_x_connection();
+    // Runs after SDL_Quit: the desktop's own mode, where SDL restored another one.
+    std::atexit(end_mode_guardian);
     // Also on exit() from inside the program, so a changed X display mode is restored.
     std::atexit(SDL_Quit);
     static char command_line[] = "";

@@ -1,10 +1,14 @@
-// platform/sdl/sdl_signals.cpp - SIGTERM, SIGINT and SIGHUP end the program the way its close
-// button does: the window gets its close request and the program's own teardown runs, restoring a
-// changed display mode. A message box that is up goes with the program. A second signal while
-// the first is being handled ends the process at once.
+// platform/sdl/sdl_signals.cpp - SIGTERM, SIGINT, SIGHUP and SIGQUIT end the program the way its
+// close button does: the window gets its close request and the program's own teardown runs,
+// restoring a changed display mode. A message box that is up goes with the program. A second
+// signal while the first is being handled ends the process at once. Ctrl+Z (SIGTSTP) in full
+// screen leaves it, with the desktop's mode, before the process stops, and SIGCONT goes back to
+// it. A reader of standard output that has gone costs only the lines written to it (SIGPIPE is
+// ignored).
 #include "platform/sdl/sdl_internal.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 
@@ -29,7 +33,9 @@ SharedSignalState* state = &fallback_state;
 volatile sig_atomic_t box_showing = 0;
 bool close_requested = false;
 pid_t program_pid = 0;
-const int quit_signals[] = {SIGTERM, SIGINT, SIGHUP};
+const int quit_signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+volatile sig_atomic_t full_screen_shown = 0;
+volatile sig_atomic_t stop_asked = 0;
 
 extern "C" void on_quit_signal(int number)
 {
@@ -44,11 +50,26 @@ extern "C" void on_quit_signal(int number)
     if (box_showing && child > 0) kill(child, SIGTERM);
 }
 
+// Out of full screen the process stops at once, wherever it is (in a message box too). In full
+// screen the next poll leaves it first: the desktop and the terminal are usable meanwhile.
+extern "C" void on_stop_signal(int)
+{
+    int saved = errno;
+    if (full_screen_shown)
+        stop_asked = 1;
+    else
+        kill(getpid(), SIGSTOP);
+    errno = saved;
+}
+
 // Runs in every forked child. SDL shows its X11 box in one (and starts zenity in one on Wayland):
 // it must not handle our signals, must not outlive us, and must not show a box once we are ending.
 void in_forked_child()
 {
     for (int number : quit_signals) signal(number, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGTSTP, SIG_DFL);
+    close_guardian_pipe();
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (!box_showing) return;
     state->box_child.store(getpid());
@@ -83,6 +104,10 @@ void install_quit_signals()
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (int number : quit_signals) sigaction(number, &action, nullptr);
+    action.sa_handler = on_stop_signal;
+    sigaction(SIGTSTP, &action, nullptr);
+    // An image line written to a pipe whose reader has gone fails, and the program runs on.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 bool quit_signal_arrived()
@@ -131,4 +156,39 @@ void deliver_quit_signal()
     event.kind = native_close_button;
     event.window = native_of(target);
     native_deliver_event(&event);
+}
+
+void note_full_screen_shown(bool shown)
+{
+    full_screen_shown = shown ? 1 : 0;
+}
+
+void stop_if_asked()
+{
+    if (!stop_asked) return;
+    stop_asked = 0;
+    SDL_Window* full = nullptr;
+    for (SDL_Window* window : windows) {
+        if (window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) full = window;
+    }
+    if (full == nullptr) {
+        kill(getpid(), SIGSTOP);
+        return;
+    }
+    // The window goes too, so nothing of ours covers the terminal while we are stopped.
+    SDL_DisplayMode mode{};
+    SDL_GetWindowDisplayMode(full, &mode);
+    SDL_SetWindowFullscreen(full, 0);
+    restore_desktop_mode();
+    SDL_HideWindow(full);
+    sync_x_connection();
+    full_screen_shown = 0;
+    kill(getpid(), SIGSTOP);
+    // Continued: full screen again, as before the stop.
+    note_desktop_mode(mode.w, mode.h);
+    SDL_ShowWindow(full);
+    SDL_SetWindowFullscreen(full, SDL_WINDOW_FULLSCREEN);
+    SDL_RaiseWindow(full);
+    SDL_SetWindowInputFocus(full);
+    full_screen_shown = 1;
 }

@@ -42,17 +42,23 @@ NativeWindow* native_realise_window(const NativeWindowSpec* request)
     if (request->borderless) flags |= SDL_WINDOW_BORDERLESS;
     // SDL switches display modes only through a full-screen window.
     SDL_DisplayMode mode{};
-    if (request->full_screen != nullptr && !find_sdl_mode(*request->full_screen, &mode)) return nullptr;
-    if (request->full_screen != nullptr) flags |= SDL_WINDOW_FULLSCREEN;
+    bool full_screen = request->full_screen != nullptr;
+    if (full_screen && !find_sdl_mode(*request->full_screen, &mode)) return nullptr;
+    if (full_screen) {
+        flags |= SDL_WINDOW_FULLSCREEN;
+        note_desktop_mode(mode.w, mode.h);
+    }
     SDL_Window* window = SDL_CreateWindow(request->title, request->x, request->y, request->width, request->height, flags);
-    if (window != nullptr && request->full_screen != nullptr && SDL_SetWindowDisplayMode(window, &mode) != 0) {
+    if (window != nullptr && full_screen && SDL_SetWindowDisplayMode(window, &mode) != 0) {
         SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+    if (window == nullptr) {
+        if (full_screen) forget_desktop_mode();
         return nullptr;
     }
-    if (window != nullptr) {
-        note_x_window(window);
-        track_window(window, true);
-    }
+    note_x_window(window);
+    track_window(window, true);
     return native_of(window);
 }
 
@@ -62,7 +68,11 @@ void native_show_window(NativeWindow* window, NativeShow how)
     case native_hide: SDL_HideWindow(sdl_window(window)); break;
     case native_minimise: SDL_MinimizeWindow(sdl_window(window)); break;
     case native_restore: SDL_RestoreWindow(sdl_window(window)); break;
-    case native_show: SDL_ShowWindow(sdl_window(window)); break;
+    case native_show:
+        // Before SDL switches the mode: a SIGTSTP from now on waits for the poll.
+        if (SDL_GetWindowFlags(sdl_window(window)) & SDL_WINDOW_FULLSCREEN) note_full_screen_shown(true);
+        SDL_ShowWindow(sdl_window(window));
+        break;
     }
 }
 
@@ -80,7 +90,12 @@ void native_destroy_window(NativeWindow* window)
 {
     // Keys held now stay down for the program: Windows goes on sending them to the next focus window.
     track_window(sdl_window(window), false);
+    bool full_screen = (SDL_GetWindowFlags(sdl_window(window)) & SDL_WINDOW_FULLSCREEN) != 0;
     destroy_keeping_held_keys(sdl_window(window));
+    if (full_screen) {
+        note_full_screen_shown(false);
+        restore_desktop_mode();
+    }
 }
 
 int native_list_display_modes(NativeDisplayMode* modes, int capacity, NativeDisplayMode* desktop)
@@ -99,8 +114,11 @@ int native_list_display_modes(NativeDisplayMode* modes, int capacity, NativeDisp
 
 void native_leave_full_screen(NativeWindow* window)
 {
-    // SDL restores the desktop mode when no window is full screen any more.
+    // SDL restores the mode it found at its start when no window is full screen any more; the
+    // desktop's own mode follows.
     SDL_SetWindowFullscreen(sdl_window(window), 0);
+    note_full_screen_shown(false);
+    restore_desktop_mode();
 }
 
 void native_show_cursor(bool shown)

@@ -22,6 +22,8 @@ int on_x_connection_lost(Display* display)
     std::fprintf(stderr, "nightwalk: lost the connection to the X display %s; ending\n", name);
     std::fflush(stdout);
     std::fflush(stderr);
+    forget_desktop_mode();
+    end_mode_guardian();
     _exit(1);
 }
 
@@ -50,4 +52,9 @@ void resume_x_screen_saver()
         return;  // suspension came with version 1.1
     XScreenSaverSuspend(saver_display, False);
     XFlush(saver_display);
+}
+
+void sync_x_connection()
+{
+    if (saver_display != nullptr) XSync(saver_display, False);
 }

@@ -1,5 +1,7 @@
 """Checks and measures shared by the end-to-end scenarios (tests/e2e/test_*.py)."""
 
+import os
+
 from harness.pictures import Picture
 
 
@@ -40,3 +42,25 @@ def check_like_reference(picture, reference_path):
     assert mean < 0.5 and worst < 12, \
         (f"the picture differs from {reference_path} (mean {mean:.2f}, worst block {worst}); "
          "if the scene changed on purpose, rerun tests/e2e/screenshots.py")
+
+
+def process_state(pid):
+    """The state letter of /proc/<pid>/stat: "T" when stopped, "Z" when ended and not waited for."""
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+def session_processes(session):
+    """Pids of the processes still in the program's session (it is started in its own)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[3]) == session and fields[0] != "Z":
+            found.append(int(entry))
+    return found

@@ -1,6 +1,6 @@
-"""SIGTERM, SIGINT and SIGHUP end the program as its close button does, wherever it is: at the
-start question (the box goes with it), in a window and in full screen. Nothing is left running
-or on screen. A second signal while the first is handled ends it at once."""
+"""SIGTERM, SIGINT, SIGHUP and SIGQUIT end the program as its close button does, wherever it is:
+at the start question (the box goes with it), in a window and in full screen. Nothing is left
+running or on screen. A second signal while the first is handled ends it at once."""
 
 import os
 import signal
@@ -9,24 +9,9 @@ import time
 import pytest
 
 from harness.platforms import IMAGES, START, size_lines
+from e2e_checks import session_processes
 
-SIGNALS = ["SIGTERM", "SIGINT", "SIGHUP"]
-
-
-def session_processes(session):
-    """Pids of the processes still in the program's session (it is started in its own)."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if int(fields[3]) == session and fields[0] != "Z":
-            found.append(int(entry))
-    return found
+SIGNALS = ["SIGTERM", "SIGINT", "SIGHUP", "SIGQUIT"]
 
 
 def _start_at(platform, source, where):
