@@ -27,6 +27,10 @@ EM_JS(int, create_canvas_element, (int width, int height, const char* title), {
     canvas.height = height;
     canvas.tabIndex = 0;
     canvas.hidden = true;
+    // For a screen reader: a window named by its title that takes the keys listed under it.
+    canvas.setAttribute("role", "application");
+    canvas.setAttribute("aria-label", UTF8ToString(title));
+    if (document.getElementById("keys")) canvas.setAttribute("aria-describedby", "keys");
     canvas.addEventListener("contextmenu", function(event) { event.preventDefault(); });
     display.appendChild(canvas);
     document.title = UTF8ToString(title);
@@ -132,6 +136,11 @@ EM_JS(int, focused_canvas, (), {
     return parseInt(element.id.substring(7), 10) | 0;
 });
 
+// The page has its word on a GL context the browser refused: it may have no WebGL at all.
+EM_JS(void, tell_page_no_webgl, (), {
+    if (Module.onNoWebGL) Module.onNoWebGL();
+});
+
 EM_JS(void, screen_mode, (int* width, int* height, int* bits), {
     HEAP32[width >> 2] = screen.width;
     HEAP32[height >> 2] = screen.height;
@@ -186,18 +195,40 @@ int canvas_of(void* user_data)
 
 bool held[256];  // keys that went down in one of the program's canvases and are not up yet
 
-// Keys are watched on the whole page: a key goes down to the program only in a canvas with the
-// focus, but its release is the program's wherever it happens. When F1 replaces the canvas, the
-// keyboard is nowhere for a moment; Windows hands the new window the keys still held.
+// A key as the program gets it: down only in a canvas with the focus, up wherever it is released.
+// When F1 replaces the canvas, the keyboard is nowhere for a moment; Windows hands the new window
+// the keys still held.
+void take_key(int vk, bool down, bool repeat, bool extended)
+{
+    int canvas = focused_canvas();
+    if (vk <= 0 || vk > 254 || (canvas == 0 && !held[vk])) return;
+    if (down && canvas == 0) return;  // a repeat while no canvas has the focus
+    held[vk] = down;
+    push_input({web_input_kind::key, canvas, vk, down, down && repeat, extended});
+}
+
+// A page hears no key that is released while it lacks the keyboard (another element, tab or
+// program has it), so every key held in the canvas goes up as the canvas loses the keyboard: a key
+// must never stay down for the program after the user let it go. One still held when the canvas
+// gets the keyboard back goes down again with its next keydown there, a repeat included.
+void release_held_keys(int canvas)
+{
+    for (int vk = 1; vk < 255; ++vk) {
+        if (!held[vk]) continue;
+        held[vk] = false;
+        push_input({web_input_kind::key, canvas, vk, false, false, false});
+    }
+}
+
 EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void*)
 {
     int vk = virtual_key_of(event);
-    int canvas = focused_canvas();
     bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
-    if (vk == 0 || (canvas == 0 && !held[vk])) return EM_FALSE;
-    if (down && canvas == 0) return EM_FALSE;  // a repeat while no canvas has the focus
-    held[vk] = down;
-    push_input({web_input_kind::key, canvas, vk, down, down && event->repeat != 0, is_extended(event)});
+    if (vk == 0 || focused_canvas() == 0) {
+        if (vk != 0 && !down) take_key(vk, false, false, is_extended(event));
+        return EM_FALSE;
+    }
+    take_key(vk, down, event->repeat != 0, is_extended(event));
     // F1 (the browser's help) and Esc (which stops loading) belong to the program.
     return vk == VK_F1 || vk == VK_ESCAPE ? EM_TRUE : EM_FALSE;
 }
@@ -205,6 +236,7 @@ EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void*)
 EM_BOOL on_focus(int type, const EmscriptenFocusEvent*, void* user_data)
 {
     web_input_kind kind = type == EMSCRIPTEN_EVENT_FOCUS ? web_input_kind::focus_gained : web_input_kind::focus_lost;
+    if (kind == web_input_kind::focus_lost) release_held_keys(canvas_of(user_data));
     push_input({kind, canvas_of(user_data), 0, false, false, false});
     return EM_FALSE;
 }
@@ -212,9 +244,22 @@ EM_BOOL on_focus(int type, const EmscriptenFocusEvent*, void* user_data)
 // A hidden tab is every window of the page minimised; canvas 0 stands for all of them.
 EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* event, void*)
 {
+    // Not every browser takes the focus from a canvas in a tab that is hidden.
+    if (event->hidden) release_held_keys(focused_canvas());
     push_input({event->hidden ? web_input_kind::hidden : web_input_kind::shown, 0, 0, false, false, false});
     return EM_FALSE;
 }
+
+}  // namespace
+
+// The page's on-screen keys (web/shell.html): a key of theirs goes down and up exactly as the
+// keyboard's does.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_page_key(int vk, int down)
+{
+    take_key(vk, down != 0, false, false);
+}
+
+namespace {
 
 void selector_of(int canvas, char* selector, size_t size)
 {
@@ -290,6 +335,7 @@ int web_create_gl_context(int canvas, int depth_bits)
     attributes.minorVersion = 0;
     attributes.enableExtensionsByDefault = EM_TRUE;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(selector, &attributes);
+    if (context <= 0) tell_page_no_webgl();
     return context > 0 ? static_cast<int>(context) : 0;
 }
 

@@ -27,12 +27,20 @@ function check(condition, message) {
 }
 
 // Serves `dir` on 127.0.0.1 at a free port. `rewrite(name, bytes)` may change a file on its way.
-function serve(dir, rewrite = null) {
+// `options.missing`: names answered with 404; `options.slow`: {name: milliseconds per 64 KiB}, a
+// slow link for that file.
+function serve(dir, rewrite = null, options = {}) {
+  const missing = options.missing || [];
+  const slow = options.slow || {};
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://localhost").pathname).replace(/^\/+/, "");
     const file = path.join(dir, name || "nightwalk.html");
     if (!file.startsWith(path.resolve(dir) + path.sep)) {
       response.writeHead(403).end();
+      return;
+    }
+    if (missing.includes(path.basename(file))) {
+      response.writeHead(404, "Not Found").end();
       return;
     }
     fs.readFile(file, (error, bytes) => {
@@ -42,8 +50,21 @@ function serve(dir, rewrite = null) {
       }
       const body = rewrite ? rewrite(path.basename(file), bytes) : bytes;
       response.writeHead(200, { "Content-Type": MIME[path.extname(file)] || "application/octet-stream",
-                                "Cache-Control": "no-store" });
-      response.end(body);
+                                "Content-Length": body.length, "Cache-Control": "no-store" });
+      const pause = slow[path.basename(file)];
+      if (!pause) {
+        response.end(body);
+        return;
+      }
+      let at = 0;
+      const step = () => {
+        if (response.destroyed) return;
+        response.write(body.subarray(at, at + 65536));
+        at += 65536;
+        if (at < body.length) setTimeout(step, pause);
+        else response.end();
+      };
+      step();
     });
   });
   return new Promise((resolve) => {

@@ -27,8 +27,8 @@ const SHARE = 0.99;
 
 const tests = {};
 
-async function withPage(args, body, rewrite = null, browserArgs = []) {
-  const { server, url } = await b.serve(args.build, rewrite);
+async function withPage(args, body, rewrite = null, browserArgs = [], serveOptions = {}) {
+  const { server, url } = await b.serve(args.build, rewrite, serveOptions);
   // The server goes on every path: an open one keeps node running after a failed launch.
   try {
     const { browser, close } = await b.launch(browserArgs);
@@ -63,6 +63,8 @@ tests.start_question_no_gives_a_640x480_canvas_titled_as_the_window = async (arg
     check(c.width === 640 && c.height === 480 && c.shownWidth === 640 && c.shownHeight === 480,
           `canvas ${c.width}x${c.height} shown as ${c.shownWidth}x${c.shownHeight}`);
     check(!c.hidden && c.focused, `canvas hidden ${c.hidden}, focused ${c.focused}`);
+    const touchKeys = await s.page.$$eval("#touch-keys button", (buttons) => buttons.filter((button) => button.checkVisibility()).length);
+    check(touchKeys === 0, `${touchKeys} on-screen keys on a desktop without touch`);
     const title = await s.page.title();
     check(title === TITLE, `page title ${JSON.stringify(title)}`);
     const fullscreen = await s.page.evaluate(() => document.fullscreenElement !== null);
@@ -280,7 +282,245 @@ tests.without_webgl_the_context_error_ends_with_zero = async (args) => {
     check(s.dialogs.length === 2 && s.dialogs[1].type === "alert" &&
           s.dialogs[1].message === "ERROR\n\nCan't Create A GL Rendering Context.", `dialogs ${JSON.stringify(s.dialogs)}`);
     check(status === "nightwalk has ended with exit status 0", `status ${JSON.stringify(status)}`);
+    // The page says what the program cannot: it needs WebGL, and how to get it.
+    const note = await s.page.$eval("#webgl-note", (element) => element.checkVisibility() ? element.textContent : null)
+      .catch(() => null);
+    check(note !== null && /WebGL/.test(note) && /graphics acceleration/.test(note) && /reload the page/.test(note),
+          `no visible WebGL note under the canvas: ${JSON.stringify(note)}`);
   }, null, ["--disable-webgl"]);
+};
+
+// A key held in the canvas is up for the program once the canvas has lost the keyboard, wherever
+// it is released: the page hears no release that happens in another tab or program.
+const KEY_LOSSES = {
+  // A click on the page beside the picture, then the release there.
+  click_beside_the_picture: async (s) => {
+    const box = await s.page.$eval("#keys", (element) => { const r = element.getBoundingClientRect(); return [r.x, r.y]; });
+    await s.page.mouse.click(box[0] + 2, box[1] + 2);
+    const active = await s.page.evaluate(() => document.activeElement.tagName);
+    check(active !== "CANVAS", `the click left the focus on the ${active}`);
+    await s.page.keyboard.up("KeyT");
+    await s.waitFrames(3);
+  },
+  // Another tab in front, the release there, then back.
+  another_tab: async (s, browser) => {
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await s.page.waitForFunction(() => document.hidden, { timeout: 10000 });
+    await other.keyboard.up("KeyT");
+    await s.page.keyboard.up("KeyT");
+    await s.page.bringToFront();
+    await s.page.waitForFunction(() => !document.hidden, { timeout: 10000 });
+    await s.waitFrames(3);
+  },
+};
+for (const [name, loseKeyboard] of Object.entries(KEY_LOSSES)) {
+  tests[`t_released_after_${name}_stops_the_walk`] = async (args) => {
+    await withPage(args, async (s, browser) => {
+      await startWindowed(s);
+      await s.page.keyboard.down("KeyT");
+      await s.waitFrames(3);
+      const before = await s.picture();
+      await s.waitFrames(4);
+      check(b.agreement(await s.picture(), before, 0).mean > 1.0, "T held in the canvas did not walk");
+      await loseKeyboard(s, browser);
+      const stopped = await s.picture();
+      await s.waitFrames(8);
+      const still = b.agreement(await s.picture(), stopped, 0);
+      check(still.mean < 0.01, `T is up but the view still moves (${still.mean.toFixed(2)}): the release was lost`);
+      // The picture takes the keyboard again, and T walks again.
+      await s.page.focus("#display canvas");
+      await s.waitFrames(4);
+      const back = await s.picture();
+      check(b.agreement(back, stopped, 0).mean < 0.01, "back in the canvas the view moves with no key held");
+      await s.hold("KeyT", 4);
+      check(b.agreement(await s.picture(), back, 0).mean > 1.0, "T pressed again did not walk");
+    });
+  };
+}
+
+// Every status line the page shows from its first script on (recorded a moment late, by a mutation
+// observer), and, as it opened, each dialog with the status line under it.
+async function watchStatus(page) {
+  await page.evaluateOnNewDocument(() => {
+    window.statusHistory = [];
+    const watch = () => {
+      const line = document.getElementById("status");
+      if (!line) return;
+      window.statusHistory.push(line.textContent);
+      new MutationObserver(() => window.statusHistory.push(line.textContent))
+        .observe(line, { childList: true, characterData: true, subtree: true });
+    };
+    document.addEventListener("DOMContentLoaded", watch);
+    for (const name of ["confirm", "alert"]) {
+      const original = window[name];
+      window[name] = function(text) {
+        window.statusHistory.push(`[${name} under "${document.getElementById("status").textContent}"]`);
+        return original.call(window, text);
+      };
+    }
+  });
+}
+
+async function waitStatus(s, pattern, timeout = 20000) {
+  try {
+    await s.page.waitForFunction((source) => new RegExp(source).test(document.getElementById("status").textContent),
+                                 { timeout, polling: 50 }, pattern.source);
+  } catch (error) {
+    throw new b.Failure(`the status never matched ${pattern}: ${JSON.stringify(await s.status())}`);
+  }
+  return s.status();
+}
+
+// A page that cannot load names the file and why, and never claims to run.
+const LOAD_FAILURES = {
+  missing_data: { missing: ["nightwalk.data"], expect: /^nightwalk\.data could not be loaded: the server answered 404 Not Found\.$/ },
+  missing_script: { missing: ["nightwalk.js"], expect: /^nightwalk\.js could not be loaded: the server answered 404 Not Found\.$/ },
+  missing_wasm: { missing: ["nightwalk.wasm"], expect: /^nightwalk\.wasm could not be loaded: the server answered 404 Not Found\.$/ },
+  opened_as_a_file: { file: true, expect: /^nightwalk\.\w+ could not be loaded: .*Open this page through a web server, for example scripts\/web/ },
+};
+for (const [name, failure] of Object.entries(LOAD_FAILURES)) {
+  tests[`loading_fails_${name}_and_the_status_says_why`] = async (args) => {
+    await withPage(args, async (s) => {
+      await watchStatus(s.page);
+      s.answers = [];
+      if (failure.file) await s.page.goto("file://" + path.join(args.build, "nightwalk.html"));
+      else await s.open([]);
+      const status = await waitStatus(s, failure.expect);
+      await new Promise((wake) => setTimeout(wake, 1500));
+      check((await s.status()) === status, `the status changed to ${JSON.stringify(await s.status())}`);
+      const history = await s.page.evaluate(() => window.statusHistory);
+      check(!history.some((line) => /Running/.test(line)), `the status said Running: ${JSON.stringify(history)}`);
+      check(s.dialogs.length === 0, `dialogs ${JSON.stringify(s.dialogs)}`);
+      s.errors = s.errors.filter((error) => !/could not be loaded/.test(error));
+    }, null, [], { missing: failure.missing || [] });
+  };
+}
+
+// On a slow link the status counts the bytes of all three files and says "Running" only when the
+// program runs, just before its question.
+tests.a_slow_download_shows_its_progress_and_running_only_once_it_runs = async (args) => {
+  const fs = require("fs");
+  const total = ["nightwalk.js", "nightwalk.wasm", "nightwalk.data"]
+    .reduce((sum, name) => sum + fs.statSync(path.join(args.build, name)).size, 0);
+  await withPage(args, async (s) => {
+    await watchStatus(s.page);
+    await s.open(["dismiss"]);
+    await s.waitDialogs(1, 40000);
+    await s.waitFrames(3);
+    const history = await s.page.evaluate(() => window.statusHistory);
+    const progress = history.map((line) => /^Loading nightwalk: ([\d,]+) of ([\d,]+) bytes$/.exec(line))
+      .filter((match) => match).map((match) => [Number(match[1].replace(/,/g, "")), Number(match[2].replace(/,/g, ""))]);
+    check(progress.length >= 4, `only ${progress.length} progress lines: ${JSON.stringify(history)}`);
+    check(progress.every(([loaded, of], i) => of === total && (i === 0 || loaded > progress[i - 1][0])),
+          `progress not counting up to ${total}: ${JSON.stringify(progress)}`);
+    check(progress[progress.length - 1][0] === total, `the last progress line ${progress[progress.length - 1]}`);
+    const question = history.findIndex((line) => line.startsWith("[confirm"));
+    check(history[question] === '[confirm under "Running"]' &&
+          history.slice(0, question).every((line) => line !== "Running"),
+          `"Running" not right as the question came: ${JSON.stringify(history)}`);
+  }, null, [], { slow: { "nightwalk.data": 250 } });
+};
+
+// A phone: touch events, a narrow viewport. The picture fits its width with the drawing buffer
+// still 640 x 480, and the on-screen keys press and hold as the keyboard's keys do.
+const PHONE = {
+  viewport: { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true, isLandscape: false },
+  userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/156.0 Mobile Safari/537.36",
+};
+const TOUCH_KEYS = ["T", "B", "L", "H", "F", "F1", "A", "D", "Esc"];
+
+async function touchKey(s, label) {
+  const button = await s.page.evaluateHandle((text) =>
+    Array.from(document.querySelectorAll("#touch-keys button")).find((element) => element.textContent === text), label);
+  const box = await button.boundingBox();
+  check(box !== null, `no on-screen key ${label}`);
+  return s.page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+tests.on_a_phone_the_picture_fits_and_the_on_screen_keys_hold_and_release = async (args) => {
+  await withPage(args, async (s) => {
+    await s.page.emulate(PHONE);
+    await startWindowed(s);
+    const shown = await s.page.evaluate(() => Array.from(document.querySelectorAll("#touch-keys button"))
+      .filter((button) => button.checkVisibility()).map((button) => button.textContent));
+    check(JSON.stringify(shown) === JSON.stringify(TOUCH_KEYS), `on-screen keys ${JSON.stringify(shown)}`);
+    const fit = await s.page.evaluate(() => {
+      const canvas = document.querySelector("#display canvas");
+      const box = canvas.getBoundingClientRect();
+      return { width: canvas.width, height: canvas.height, left: box.left, right: box.right, shownWidth: box.width,
+               shownHeight: box.height, viewport: window.innerWidth, page: document.documentElement.scrollWidth };
+    });
+    check(fit.width === 640 && fit.height === 480, `drawing buffer ${fit.width}x${fit.height}`);
+    check(fit.left >= 0 && fit.right <= fit.viewport && fit.page <= fit.viewport && fit.shownWidth >= fit.viewport / 2 &&
+          Math.abs(fit.shownHeight * 4 - fit.shownWidth * 3) < 4, `the picture does not fit the phone: ${JSON.stringify(fit)}`);
+
+    // T held on the screen walks on while it is held, and stops when the finger lifts.
+    const finger = await touchKey(s, "T");
+    await s.waitFrames(3);
+    const walking = await s.picture();
+    await s.waitFrames(4);
+    check(b.agreement(await s.picture(), walking, 0).mean > 1.0, "T held on the screen does not walk on");
+    await finger.end();
+    await s.waitFrames(3);
+    const stopped = await s.picture();
+    await s.waitFrames(8);
+    check(b.agreement(await s.picture(), stopped, 0).mean < 0.01, "the walk goes on after the finger left T");
+
+    const light = await touchKey(s, "L");
+    await s.waitFrames(3);
+    await light.end();
+    check(b.agreement(await s.picture(), stopped, 0).mean > 1.0, "L on the screen did not change the lighting");
+    const escape = await touchKey(s, "Esc");
+    const status = await s.waitEnded();
+    await escape.end();
+    check(status === "nightwalk has ended with exit status 27", `status ${JSON.stringify(status)}`);
+  });
+};
+
+// What a screen reader hears of the page (a named picture, a status line it announces), and the
+// page without JavaScript. (Both through Chromium's DevTools protocol.)
+tests.the_page_speaks_to_screen_readers_and_to_browsers_without_javascript = async (args) => {
+  await withPage(args, async (s, browser) => {
+    await startWindowed(s);
+    const tree = await s.page.accessibility.snapshot({ interestingOnly: false });
+    const nodes = [];
+    const walk = (node) => { nodes.push(node); (node.children || []).forEach(walk); };
+    walk(tree);
+    check(nodes.some((node) => node.role === "application" && node.name === TITLE && /walk along z/.test(node.description || "")),
+          `no named picture among ${JSON.stringify(nodes.map((node) => [node.role, node.name]))}`);
+    check(nodes.some((node) => node.role === "status"), "the status line is no status region");
+    const live = await s.page.$eval("#status", (element) => [element.getAttribute("role"), element.getAttribute("aria-live")]);
+    check(live[0] === "status" && live[1] === "polite", `status line ${JSON.stringify(live)}`);
+    const plain = await browser.newPage();
+    await plain.setJavaScriptEnabled(false);
+    await plain.goto(s.url);
+    const text = await plain.$eval("noscript", (element) => element.innerText).catch(() => null);
+    check(text !== null && /needs JavaScript/.test(text), `without JavaScript the page says ${JSON.stringify(text)}`);
+    await plain.close();
+  });
+};
+
+// A cue says where to click while the picture lacks the keyboard.
+tests.a_cue_shows_while_the_picture_lacks_the_keyboard = async (args) => {
+  await withPage(args, async (s) => {
+    await startWindowed(s);
+
+    const cue = () => s.page.$eval("#focus-cue", (element) => element.checkVisibility() ? element.textContent : null)
+      .catch(() => "(no cue element)");
+    check((await cue()) === null, `the cue shows while the picture has the keyboard: ${await cue()}`);
+    const keys = await s.page.$eval("#keys", (element) => { const r = element.getBoundingClientRect(); return [r.x, r.y]; });
+    await s.page.mouse.click(keys[0] + 2, keys[1] + 2);
+    await s.page.waitForFunction(() => document.getElementById("focus-cue").checkVisibility(), { timeout: 5000 })
+      .catch(() => {});
+    const shown = await cue();
+    check(typeof shown === "string" && /click the picture to control it/.test(shown), `cue after a click beside the picture: ${shown}`);
+    await s.page.click("#display canvas");
+    await s.page.waitForFunction(() => !document.getElementById("focus-cue").checkVisibility(), { timeout: 5000 })
+      .catch(() => {});
+    check((await cue()) === null, "the cue stays after a click on the picture");
+
+  });
 };
 
 async function main() {
