@@ -4,6 +4,7 @@
 #include "platform/fake/fake_internal.h"
 
 bool fake_mode_applied = false;
+DisplayMode fake_applied_mode = {0, 0, 0, 0};
 
 struct NativeWindow {
     bool in_use;
@@ -42,7 +43,10 @@ NativeWindow* native_realise_window(const NativeWindowSpec* request)
     for (NativeWindow& window : windows) {
         if (window.in_use) continue;
         window = NativeWindow{true, request->full_screen != nullptr};
-        if (window.full_screen) fake_mode_applied = true;
+        if (window.full_screen) {
+            fake_mode_applied = true;
+            fake_applied_mode = *request->full_screen;
+        }
         fake_note_native(std::string("realise ") + std::to_string(request->width) + "x" +
                          std::to_string(request->height) + (window.full_screen ? " full screen" : ""));
         return &window;

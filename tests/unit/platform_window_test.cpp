@@ -44,6 +44,19 @@ HWND create_like_program(DWORD style, DWORD ex_style)
                            GetModuleHandleA(nullptr), nullptr);
 }
 
+// Gives the window its pixel format, so that it has a native window the user can act on: the
+// native events of minimising, focus and sizing name one.
+void realise(HWND window)
+{
+    HDC dc = GetDC(window);
+    PIXELFORMATDESCRIPTOR descriptor{};
+    descriptor.nSize = sizeof descriptor;
+    descriptor.nVersion = 1;
+    descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    descriptor.cColorBits = 16;
+    ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &descriptor), &descriptor));
+}
+
 void pump()
 {
     MSG msg{};
@@ -121,6 +134,7 @@ TEST_F(platform_window, overlapped_window_gets_its_size_on_the_first_show_only)
 TEST_F(platform_window, minimising_reports_the_minimised_flag_and_restoring_clears_it)
 {
     HWND window = create_like_program(WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW);
+    realise(window);
     ShowWindow(window, SW_SHOW);
     fake_log_clear();
     fake_minimise();
@@ -145,6 +159,7 @@ TEST_F(platform_window, minimising_reports_the_minimised_flag_and_restoring_clea
 TEST_F(platform_window, minimise_and_restore_by_the_user_come_as_system_commands)
 {
     HWND window = create_like_program(WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW);
+    realise(window);
     ShowWindow(window, SW_SHOW);
     fake_log_clear();
     fake_minimise();
@@ -170,13 +185,7 @@ TEST_F(platform_window, minimise_and_restore_by_the_user_come_as_system_commands
 TEST_F(platform_window, a_procedure_that_keeps_sc_minimize_keeps_its_window_up)
 {
     HWND window = create_like_program(WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW);
-    HDC dc = GetDC(window);
-    PIXELFORMATDESCRIPTOR descriptor{};
-    descriptor.nSize = sizeof descriptor;
-    descriptor.nVersion = 1;
-    descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    descriptor.cColorBits = 16;
-    ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &descriptor), &descriptor));
+    realise(window);
     ShowWindow(window, SW_SHOW);
     keep_system_commands = true;
     fake_log_clear();
@@ -195,6 +204,7 @@ TEST_F(platform_window, a_new_size_asks_for_limits_only_where_the_window_has_the
     for (DWORD style : {static_cast<DWORD>(WS_OVERLAPPEDWINDOW), static_cast<DWORD>(WS_POPUP)}) {
         SCOPED_TRACE(style);
         HWND window = create_like_program(style, 0);
+        realise(window);
         ShowWindow(window, SW_SHOW);
         fake_log_clear();
         fake_resize(800, 600);
@@ -212,6 +222,7 @@ TEST_F(platform_window, a_new_size_asks_for_limits_only_where_the_window_has_the
 TEST_F(platform_window, focus_loss_without_minimising_keeps_the_high_word_zero)
 {
     HWND window = create_like_program(WS_POPUP, WS_EX_APPWINDOW);
+    realise(window);
     ShowWindow(window, SW_SHOW);
     fake_log_clear();
     fake_focus_loss();
@@ -225,6 +236,7 @@ TEST_F(platform_window, focus_loss_without_minimising_keeps_the_high_word_zero)
 TEST_F(platform_window, resizing_reports_the_new_client_size_once)
 {
     HWND window = create_like_program(WS_OVERLAPPEDWINDOW, 0);
+    realise(window);
     ShowWindow(window, SW_SHOW);
     fake_log_clear();
     fake_resize(1024, 700);
