@@ -7,11 +7,14 @@
 //   - pixel data is always taken from offset 54 (the data-offset field at 10 is not consulted), as
 //     width * height * 3 bytes back to back: row fill bytes are not skipped, rows keep file order;
 //   - a header read past the end of the file takes -1 for each missing byte, as fgetc gives it;
-//   - width * height * 3 above 4294967295 bytes is refused before anything is allocated;
+//   - width * height * 3 above 4294967295 bytes is refused before anything is allocated, and so
+//     is an empty block (a side of 0), with the failed read's line: such a read never completes;
 //   - B, G, R is turned into R, G, B in place;
 //   - only a regular file is read: a named pipe, directory, device or socket is refused at once,
 //     without waiting for a writer or a device;
-//   - the file is closed on every path; on false the record holds no usable image and no block.
+//   - the file is closed on every path; on false the record holds no usable image and no block;
+//   - open_bmp24 and read_bmp24_pixels are its two halves, so that a caller can refuse an image
+//     from its header before the block is allocated and read.
 #include "render/bmp_reader.h"
 
 #include <cstdlib>
@@ -70,20 +73,27 @@ static bool read_format(FILE* file, const char* path)
     return true;
 }
 
-// Allocates and fills image->pixels from the current file position (offset 54).
-static bool read_pixels(FILE* file, const char* path, RgbImage* image)
+// Refuses, before anything is allocated, a block above the limit and an empty one (whose read
+// never counts as complete); false once a line is printed.
+static bool readable_block_size(const char* path, RgbImage* image)
 {
     // width * height fits 64 bits; compared with the limit / 3 it never needs the wider product.
     uint64_t pixel_count = static_cast<uint64_t>(image->width) * image->height;
-    if (pixel_count > max_block_size / 3) {
-        image->pixels = nullptr;
+    if (pixel_count > 0 && pixel_count <= max_block_size / 3) return true;
+    image->pixels = nullptr;
+    if (pixel_count == 0)
+        printf("Error reading image data from %s.\n", path);
+    else
         printf("Image in %s is too large: %lu x %lu pixels\n", path, static_cast<unsigned long>(image->width),
                static_cast<unsigned long>(image->height));
-        return false;
-    }
-    size_t size = static_cast<size_t>(pixel_count * 3);
-    // A block of size 0 still counts as allocated; the read below then fails.
-    image->pixels = static_cast<unsigned char*>(malloc(size != 0 ? size : 1));
+    return false;
+}
+
+// Allocates and fills image->pixels from the current file position (offset 54).
+static bool read_pixels(FILE* file, const char* path, RgbImage* image)
+{
+    size_t size = static_cast<size_t>(static_cast<uint64_t>(image->width) * image->height * 3);
+    image->pixels = static_cast<unsigned char*>(malloc(size));
     if (image->pixels == nullptr) {
         printf("Error allocating memory for color-corrected image data");
         return false;
@@ -99,8 +109,8 @@ static bool read_pixels(FILE* file, const char* path, RgbImage* image)
     return true;
 }
 
-// Reads the header fields and the pixel data of an opened file.
-static bool read_bmp24(FILE* file, const char* path, RgbImage* image)
+// Reads the header fields of an opened file and leaves it at the pixel data (offset 54).
+static bool read_header(FILE* file, const char* path, RgbImage* image)
 {
     fseek(file, 18, SEEK_CUR);
     image->width = read_u32le(file);
@@ -109,7 +119,7 @@ static bool read_bmp24(FILE* file, const char* path, RgbImage* image)
     printf("Height of %s: %lu\n", path, static_cast<unsigned long>(image->height));
     if (!read_format(file, path)) return false;
     fseek(file, 24, SEEK_CUR);
-    return read_pixels(file, path, image);
+    return readable_block_size(path, image);
 }
 
 // What a file is when it is not a regular one, for the message; null for a regular file.
@@ -187,11 +197,25 @@ static FILE* open_regular_file(const char* path)
 #endif
 }
 
-bool load_bmp24(const char* path, RgbImage* image)
+FILE* open_bmp24(const char* path, RgbImage* image)
 {
     FILE* file = open_regular_file(path);
-    if (file == nullptr) return false;
-    bool loaded = read_bmp24(file, path, image);
+    if (file != nullptr && !read_header(file, path, image)) {
+        fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+bool read_bmp24_pixels(FILE* file, const char* path, RgbImage* image)
+{
+    bool loaded = read_pixels(file, path, image);
     fclose(file);
     return loaded;
+}
+
+bool load_bmp24(const char* path, RgbImage* image)
+{
+    FILE* file = open_bmp24(path, image);
+    return file != nullptr && read_bmp24_pixels(file, path, image);
 }

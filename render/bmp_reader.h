@@ -17,3 +17,8 @@ uint32_t read_u32le(FILE* stream);
 int read_u16le(FILE* stream);
 // Fills image from path; reports every step and failure on standard output.
 bool load_bmp24(const char* path, RgbImage* image);
+// load_bmp24 in two halves. The first opens path and reads the header into width and height
+// (pixels stays unset), checking planes, bits and the size limit; it gives the file, at the pixel
+// data, or null once a line is printed. The second allocates pixels, reads it and closes the file.
+FILE* open_bmp24(const char* path, RgbImage* image);
+bool read_bmp24_pixels(FILE* file, const char* path, RgbImage* image);

@@ -59,10 +59,17 @@ static bool fits_as_texture(const char* path, const RgbImage* image)
 }
 
 // Loads one image or ends the process with status 1; the reader, or the texture check, has
-// printed the reason.
+// printed the reason. The check needs only the header: an image GL cannot take is refused
+// before its block (up to 4 GB) is allocated and read for nothing.
 static void load_or_exit(const char* path, RgbImage* image)
 {
-    if (!load_bmp24(path, image) || !fits_as_texture(path, image)) std::exit(1);
+    FILE* file = open_bmp24(path, image);
+    if (file == nullptr) std::exit(1);
+    if (!fits_as_texture(path, image)) {
+        fclose(file);
+        std::exit(1);
+    }
+    if (!read_bmp24_pixels(file, path, image)) std::exit(1);
 }
 
 // Binds name on the active unit and gives it filters, wrapping and the image.

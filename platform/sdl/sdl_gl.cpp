@@ -15,8 +15,14 @@ NativeContext* native_create_context(NativeWindow* window)
     // SDL makes a new context current; WGL does not, so the current pair is put back.
     SDL_Window* saved_window = SDL_GL_GetCurrentWindow();
     SDL_GLContext saved_context = SDL_GL_GetCurrentContext();
+    begin_x_creation();
     SDL_GLContext context = SDL_GL_CreateContext(sdl_window(window));
     SDL_GL_MakeCurrent(saved_window, saved_context);
+    if (context != nullptr && x_creation_failed()) {
+        SDL_GL_DeleteContext(context);
+        context = nullptr;
+    }
+    end_x_creation();
     return static_cast<NativeContext*>(context);
 }
 

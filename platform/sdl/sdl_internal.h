@@ -50,6 +50,16 @@ void stop_if_asked();
 // ---- X11 beyond SDL (sdl_x11_display.cpp) ----
 // A lost X connection ends the process with a line on standard error and status 1.
 void watch_x_connection();
+// Around the creation of a window or a GL context: X errors meanwhile are caught, not left to
+// Xlib's default handler (which exits). x_creation_failed waits for the replies so far and says
+// whether an error came, in which case what was made is to be destroyed before end_x_creation
+// restores the handler that was in place before.
+void begin_x_creation();
+bool x_creation_failed();
+void end_x_creation();
+// True when the X display takes no new connection now (false for other drivers): a message
+// box, SDL's or zenity's, needs one of its own.
+bool x_display_refuses_clients();
 // Remembers SDL's X connection from a window (nothing for other drivers).
 void note_x_window(SDL_Window* native);
 // Lifts a screen-saver suspension SDL_EnableScreenSaver left in place.

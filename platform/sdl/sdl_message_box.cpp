@@ -1,5 +1,7 @@
 // platform/sdl/sdl_message_box.cpp - message boxes as SDL message boxes. Under X11 the box runs in
 // a child process and this thread pumps nothing meanwhile, so no window procedure runs during it.
+// SDL can report a box it could not show as one closed without a button; the display tells
+// the two apart.
 #include <cstdio>
 
 #include "platform/sdl/sdl_internal.h"
@@ -46,5 +48,9 @@ int native_message_box(const NativeBox* box)
         std::fprintf(stderr, "nightwalk: SDL could not show a message box: %s\n", SDL_GetError());
         return NATIVE_BOX_FAILED;
     }
-    return pressed >= 0 ? pressed : NATIVE_BOX_CLOSED;
+    if (pressed >= 0) return pressed;
+    // No button: a box closed from its frame or with zenity's Escape, or one never shown. When
+    // SDL's own box cannot open the display it falls through to zenity, which cannot either and
+    // exits as if closed.
+    return x_display_refuses_clients() ? NATIVE_BOX_FAILED : NATIVE_BOX_CLOSED;
 }

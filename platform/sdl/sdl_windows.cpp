@@ -48,16 +48,21 @@ NativeWindow* native_realise_window(const NativeWindowSpec* request)
         flags |= SDL_WINDOW_FULLSCREEN;
         note_desktop_mode(mode.w, mode.h);
     }
+    // A GL driver that cannot load shows here first, as an X error from SDL's probe of it.
+    begin_x_creation();
     SDL_Window* window = SDL_CreateWindow(request->title, request->x, request->y, request->width, request->height, flags);
-    if (window != nullptr && full_screen && SDL_SetWindowDisplayMode(window, &mode) != 0) {
+    if (window != nullptr) note_x_window(window);
+    bool made = window != nullptr && (!full_screen || SDL_SetWindowDisplayMode(window, &mode) == 0) &&
+                !x_creation_failed();
+    if (window != nullptr && !made) {
         SDL_DestroyWindow(window);
         window = nullptr;
     }
+    end_x_creation();
     if (window == nullptr) {
         if (full_screen) forget_desktop_mode();
         return nullptr;
     }
-    note_x_window(window);
     track_window(window, true);
     return native_of(window);
 }

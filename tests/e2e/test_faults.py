@@ -1,44 +1,70 @@
 """Faults from outside that end the program cleanly: an image GL cannot take, a path that is no
 regular file (at the start and swapped in before F1), a lost X display, a video driver that
-shows nothing."""
+shows nothing, a GL driver that cannot load, message boxes that cannot be shown."""
 
 import os
+import resource
 import socket
 import time
 
 import pytest
+import Xlib.error
+from Xlib import display as xdisplay
 
-from harness.platforms import IMAGES, START, size_lines, working_folder
+from harness.platforms import (BOX_WARNING, CLOSING, FALLBACK, IMAGES, START, Box, LinuxPlatform,
+                               size_lines, working_folder)
 from harness.program import Program, display_environment, helper
+from harness.xdisplay import WINDOW_TIMEOUT
 
 pytestmark = pytest.mark.platforms("linux")
 
 
-def _sparse_bmp(path, width, height):
-    """A valid 24-bit header and all width * height * 3 pixel bytes, as a sparse file."""
+def _huge_bmp(path, width, height, pixel_data):
+    """A valid 24-bit header, then all width * height * 3 pixel bytes as a sparse file
+    ("complete") or none of them ("absent")."""
     header = bytearray(54)
     header[0:2] = b"BM"
     header[18:30] = (width.to_bytes(4, "little") + height.to_bytes(4, "little")
                      + (1).to_bytes(2, "little") + (24).to_bytes(2, "little"))
     with open(path, "wb") as f:
         f.write(header)
-        f.truncate(54 + width * height * 3)
+        if pixel_data == "complete":
+            f.truncate(54 + width * height * 3)
 
 
+def _wait_exit_and_peak_memory(program, timeout):
+    """The program's exit status (as Program.wait_exit gives it) and its peak resident memory
+    in bytes, which only the wait for it can tell."""
+    deadline = time.monotonic() + timeout
+    while True:
+        pid, status, usage = os.wait4(program.pid, os.WNOHANG)
+        if pid:
+            break
+        assert time.monotonic() < deadline, f"the program did not end within {timeout} s"
+        time.sleep(0.05)
+    program.proc.returncode = os.waitstatus_to_exitcode(status)
+    return program.wait_exit(), usage.ru_maxrss * 1024
+
+
+@pytest.mark.parametrize("pixel_data", ["complete", "absent"])
 @pytest.mark.parametrize("width, height", [(33554432, 1), (1, 715827883)])
 def test_an_image_gl_cannot_take_is_reported_with_status_one(platform, source, tmp_path,
-                                                             width, height):
+                                                             width, height, pixel_data):
+    """Refused from its header: the same line whether or not the file holds the pixels (a
+    read would have failed without them), and the 2 GB block is never read into memory."""
     image = str(tmp_path / "huge.bmp")
-    _sparse_bmp(image, width, height)
+    _huge_bmp(image, width, height, pixel_data)
     folder = working_folder(str(tmp_path / "work"), replace={"data/wall.bmp": image}, root=source)
     program = platform.start(folder)
     platform.answer(program, START, "no")
-    code = platform.wait_exit(program, 60)
+    code, peak = _wait_exit_and_peak_memory(program, 60)
     assert code == 1, f"exit code {code}, expected 1"
     assert program.stdout() == (
         f"Width of data/wall.bmp: {width}\nHeight of data/wall.bmp: {height}\n"
         f"Image in data/wall.bmp is too large for a texture: {width} x {height} pixels, "
         "sides up to 16384\n")
+    # About 70 MiB here (150 in a sanitizer build); reading the 2 GB block took 2.1 GiB.
+    assert peak < 1 << 30, f"peak resident memory {peak >> 20} MiB"
 
 
 def _odd_file(path, kind):
@@ -138,3 +164,117 @@ def test_without_any_display_the_program_says_so(platform, source, tmp_path):
     code = program.wait_exit(10)
     assert code == 1, f"exit code {code}, expected 1"
     assert "no display to open a window on" in program.stderr(), program.stderr()
+
+
+# Each way the GL driver fails to load here: Mesa then falls back to indirect GLX, which Xvfb
+# refuses with an X error.
+DRIVER_FAILURES = {
+    "no driver in its folder": {"LIBGL_DRIVERS_PATH": "/nonexistent"},
+    "an unknown gallium driver": {"GALLIUM_DRIVER": "nonexistent"},
+    "indirect rendering asked for": {"LIBGL_ALWAYS_INDIRECT": "1"},
+    "no address space left for it": {},
+}
+PIXEL_FORMAT_FAILED = Box("ERROR", "Can't Set The PixelFormat.", BOX_WARNING)
+
+
+def _limit_address_space(pid, room):
+    """Lets process pid map only room bytes more than it has now (it has not loaded GL yet)."""
+    with open(f"/proc/{pid}/status") as f:
+        size = next(int(line.split()[1]) * 1024 for line in f if line.startswith("VmSize:"))
+    resource.prlimit(pid, resource.RLIMIT_AS, (size + room, resource.RLIM_INFINITY))
+
+
+@pytest.mark.screen("640x480x16")   # Yes goes full screen without a question
+@pytest.mark.parametrize("answer", ["yes", "no"], ids=["full screen", "window"])
+@pytest.mark.parametrize("failure", DRIVER_FAILURES)
+def test_a_gl_driver_that_cannot_load_is_reported_in_a_box(platform, source, tmp_path, failure,
+                                                           answer):
+    """The window cannot have its pixel format: the creation's box, then status 0, as on a
+    server without GLX; Xlib's own error handler never gets to print and exit."""
+    env = dict(DRIVER_FAILURES[failure])
+    if failure == "an unknown gallium driver":
+        # The driver's own screen set-up leaks the options it had read when it gives up.
+        suppressions = tmp_path / "driver-leaks.supp"
+        suppressions.write_text("leak:swrast_dri.so\n")
+        env["LSAN_OPTIONS"] = ":".join(
+            filter(None, [os.environ.get("LSAN_OPTIONS"), f"suppressions={suppressions}"]))
+    program = platform.start(source, env=env)
+    if failure == "no address space left for it":
+        platform.wait_box(program, START)
+        # Mesa's software driver and LLVM map well over 100 MiB; SDL's window needs far less.
+        _limit_address_space(program.pid, 32 << 20)
+    platform.answer(program, START, answer)
+    platform.answer(program, PIXEL_FORMAT_FAILED, "ok")
+    code = platform.wait_exit(program)
+    assert code == 0, f"exit code {code}, expected 0\nstderr: {program.stderr()}"
+    assert "X Error" not in program.stderr(), program.stderr()
+    assert program.stdout() == ""
+    assert [b["title"] for b in program.boxes()] == ["Start FullScreen?", "ERROR"]
+
+
+class _LinuxOnSmallServer(LinuxPlatform):
+    """The Linux build on an X server that takes 64 clients at most."""
+
+    xvfb_args = ("-maxclients", "64")
+
+
+@pytest.fixture
+def small_server(tmp_path):
+    platform = _LinuxOnSmallServer("1024x768x24", tmp_path)
+    try:
+        yield platform
+    finally:
+        platform.close()
+
+
+def _fill_up(server):
+    """Connections to server until it takes no more; the caller closes them."""
+    held = []
+    while len(held) < 256:
+        try:
+            held.append(xdisplay.Display(server.display))
+        except Xlib.error.DisplayError:
+            return held
+    raise AssertionError("the X server took 256 more clients")
+
+
+def test_boxes_that_cannot_be_shown_are_written_to_standard_error(small_server, source):
+    """New X connections fail while the program's own lives on (here the server is full, which
+    a new connection meets as it meets a socket that is gone): its F1 boxes, each shown on a
+    connection of its own, cannot be shown, so what they said goes to standard error. The fallback question counts as not
+    answered Yes, and the program ends after "Program Will Now Close." with status 0."""
+    platform = small_server
+    program = platform.start(source)
+    platform.answer(program, START, "no")
+    window = platform.wait_window(program)
+    platform.settle(window, program)
+    held = _fill_up(platform.server)
+    try:
+        platform.wait_for_focus(window)
+        platform.hold("F1")     # a 24-bit screen refuses the 16-bit mode: the fallback question
+        code = platform.wait_exit(program)
+    finally:
+        for connection in held:
+            connection.close()
+    assert code == 0, f"exit code {code}, expected 0"
+    # In this order, whatever SDL and zenity print between them.
+    err = program.stderr()
+    lost = [err.find(f"A message box could not be shown. It said:\n{box.caption}: {box.text}\n")
+            for box in (FALLBACK, CLOSING)]
+    assert -1 not in lost and lost == sorted(lost), err
+    assert [b["title"] for b in program.boxes()] == [START.caption, FALLBACK.caption,
+                                                     CLOSING.caption]
+
+
+def test_a_question_closed_from_its_frame_is_still_answered(platform, source):
+    """The counterpart: SDL reports a box closed from its frame (as a window manager's close
+    button does it) without a button too, but this box was shown, so it answers as Escape does:
+    No, a window, and nothing on standard error."""
+    program = platform.start(source)
+    box = platform.wait_box(program, START)
+    program.wait_box(WINDOW_TIMEOUT)
+    platform.desktop.close_request(box)
+    window = platform.wait_window(program)
+    assert platform.decorated(window), "full screen after the start question was closed"
+    assert "could not be shown" not in program.stderr(), program.stderr()
+    platform.quit_with_escape(program, window)

@@ -207,6 +207,9 @@ TEST(load_scene_textures, a_bad_image_ends_the_process_with_status_1_before_any_
     const auto with_size = [](uint32_t width, uint32_t height) {
         return [width, height](const std::string& path) { bmp_write_file(path, bmp_image_file(width, height, 5)); };
     };
+    const auto header_only = [](uint32_t width, uint32_t height) {
+        return [width, height](const std::string& path) { bmp_write_file(path, bmp_header(width, height)); };
+    };
     const auto as_pipe = [](const std::string& path) {
         ASSERT_EQ(unlink(path.c_str()), 0);
         ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
@@ -230,6 +233,13 @@ TEST(load_scene_textures, a_bad_image_ends_the_process_with_status_1_before_any_
          wall_to_wand + size_lines("light3", 1, 16385) +
              "Image in data/light3.bmp is too large for a texture: 1 x 16385 pixels, sides up to 16384\n"},
         {"boden refused by the proxy of a power-of-two GL", "boden", with_size(3, 2), true,
+         size_lines("wall", 4, 2) + size_lines("boden", 3, 2) +
+             "Image in data/boden.bmp cannot be a texture here: 3 x 2 pixels\n"},
+        // Only a header: the refusal comes from it, before a block of 2 GB is allocated and read.
+        {"wall of 1 x 715827883 pixels, header only", "wall", header_only(1, 715827883), false,
+         size_lines("wall", 1, 715827883) +
+             "Image in data/wall.bmp is too large for a texture: 1 x 715827883 pixels, sides up to 16384\n"},
+        {"boden refused by the proxy, header only", "boden", header_only(3, 2), true,
          size_lines("wall", 4, 2) + size_lines("boden", 3, 2) +
              "Image in data/boden.bmp cannot be a texture here: 3 x 2 pixels\n"},
         {"wand a named pipe: refused without waiting for a writer", "wand", as_pipe, false,
