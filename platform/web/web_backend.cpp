@@ -412,22 +412,3 @@ void native_idle()
     yield_to_page();
     last_yield_ms = emscripten_get_now();
 }
-
-bool native_fails(const char*, long*)
-{
-    return false;
-}
-
-int native_trace_call(const char*)
-{
-    return 0;
-}
-
-void native_trace_result(int, const char*) {}
-
-int native_trace_message(const void*, unsigned int, unsigned long long, long long, int)
-{
-    return 0;
-}
-
-void native_trace_message_result(int, long long) {}
