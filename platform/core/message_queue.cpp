@@ -1,21 +1,26 @@
 // platform/core/message_queue.cpp - the thread's message queue: sent messages (delivered while the
 // backend polls its events), then posted ones, then the quit flag, then keyboard input. Fixed-size rings, so
-// taking a message never allocates.
+// taking a message never allocates. The input ring holds as many messages as Windows' queue does; a
+// burst beyond that is coalesced (each key keeps its last transition), never cut off, so no release
+// is ever lost.
 #include <chrono>
 
 #include "platform/core/core.h"
 
 namespace {
 
-struct MessageRing {
-    static const int capacity = 256;
+template <int size>
+struct Ring {
+    static const int capacity = size;
     MSG items[capacity];
     int head;
     int count;
 };
+using PostedRing = Ring<256>;
+using InputRing = Ring<10000>;
 
-MessageRing posted_ring;
-MessageRing input_ring;
+PostedRing posted_ring;
+InputRing input_ring;
 bool quit_pending = false;  // set by PostQuitMessage, taken as WM_QUIT once nothing is posted
 int quit_code = 0;
 bool key_is_down[256];  // by virtual key, as the input queue last saw it
@@ -26,25 +31,26 @@ DWORD tick_now()
     return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-bool push(MessageRing& ring, HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+template <typename R>
+bool push(R& ring, HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    if (ring.count == MessageRing::capacity) return false;
-    MSG& slot = ring.items[(ring.head + ring.count) % MessageRing::capacity];
+    if (ring.count == R::capacity) return false;
+    MSG& slot = ring.items[(ring.head + ring.count) % R::capacity];
     slot = MSG{window, message, wparam, lparam, tick_now(), {0, 0}};
     ++ring.count;
     return true;
 }
 
-void remove_at(MessageRing& ring, int index)
+template <typename R>
+void remove_at(R& ring, int index)
 {
     if (index == 0) {
-        ring.head = (ring.head + 1) % MessageRing::capacity;
+        ring.head = (ring.head + 1) % R::capacity;
         --ring.count;
         return;
     }
     for (int i = index; i + 1 < ring.count; ++i) {
-        ring.items[(ring.head + i) % MessageRing::capacity] =
-            ring.items[(ring.head + i + 1) % MessageRing::capacity];
+        ring.items[(ring.head + i) % R::capacity] = ring.items[(ring.head + i + 1) % R::capacity];
     }
     --ring.count;
 }
@@ -57,10 +63,11 @@ bool matches(const MSG& msg, HWND window, UINT filter_min, UINT filter_max)
 }
 
 // Copies the first matching message into *msg (and removes it with PM_REMOVE).
-bool take(MessageRing& ring, MSG* msg, HWND window, UINT filter_min, UINT filter_max, UINT remove)
+template <typename R>
+bool take(R& ring, MSG* msg, HWND window, UINT filter_min, UINT filter_max, UINT remove)
 {
     for (int i = 0; i < ring.count; ++i) {
-        const MSG& item = ring.items[(ring.head + i) % MessageRing::capacity];
+        const MSG& item = ring.items[(ring.head + i) % R::capacity];
         if (!matches(item, window, filter_min, filter_max)) continue;
         *msg = item;
         if (remove & PM_REMOVE) remove_at(ring, i);
@@ -69,11 +76,54 @@ bool take(MessageRing& ring, MSG* msg, HWND window, UINT filter_min, UINT filter
     return false;
 }
 
-void drop_for(MessageRing& ring, HWND window)
+// Keeps only the messages for which keep(message) holds, in their order, in one pass.
+template <typename R, typename Keep>
+void keep_only(R& ring, Keep keep)
 {
-    for (int i = ring.count - 1; i >= 0; --i) {
-        if (ring.items[(ring.head + i) % MessageRing::capacity].hwnd == window) remove_at(ring, i);
+    int kept = 0;
+    for (int i = 0; i < ring.count; ++i) {
+        const MSG& item = ring.items[(ring.head + i) % R::capacity];
+        if (!keep(item)) continue;
+        if (kept != i) ring.items[(ring.head + kept) % R::capacity] = item;
+        ++kept;
     }
+    ring.count = kept;
+}
+
+template <typename R>
+void drop_for(R& ring, HWND window)
+{
+    keep_only(ring, [window](const MSG& item) { return item.hwnd != window; });
+}
+
+// The slot of a live window's record, -1 for another handle.
+int window_slot(HWND window)
+{
+    WindowRecord* record = find_window(window);
+    return record == nullptr ? -1 : static_cast<int>(record - window_records);
+}
+
+// A full input ring: each key's messages but its last one go (newest first, so the last
+// transition of every key survives, in the order the keys last changed). What a program's key
+// table ends as is what the keyboard is; a press and release that both would have been taken
+// before the program looked again are gone. At most one message per window and key is left, far
+// below the capacity.
+void coalesce_input()
+{
+    static bool seen[max_windows][256];
+    for (auto& window_keys : seen) {
+        for (bool& key : window_keys) key = false;
+    }
+    bool last_of_key[InputRing::capacity];
+    for (int i = input_ring.count - 1; i >= 0; --i) {
+        const MSG& item = input_ring.items[(input_ring.head + i) % InputRing::capacity];
+        int slot = window_slot(item.hwnd);
+        bool& key_seen = seen[slot < 0 ? 0 : slot][item.wParam & 0xFF];
+        last_of_key[i] = slot < 0 || !key_seen;
+        key_seen = true;
+    }
+    int index = 0;
+    keep_only(input_ring, [&last_of_key, &index](const MSG&) { return last_of_key[index++]; });
 }
 
 // The character TranslateMessage derives from a key-down, 0 for keys without one (US layout).
@@ -119,6 +169,7 @@ void queue_key_input(int vk, int scan_code, bool extended, bool down, bool repea
     if (system && (alt_held || (vk == VK_MENU && down))) lparam |= LPARAM(1) << 29;
     if (!down || repeat || was_down) lparam |= LPARAM(1) << 30;
     if (!down) lparam |= LPARAM(1) << 31;
+    if (input_ring.count == InputRing::capacity) coalesce_input();
     push(input_ring, target, message, static_cast<WPARAM>(vk),
          static_cast<LPARAM>(static_cast<uint32_t>(lparam)));
 }

@@ -18,6 +18,38 @@ static_assert(SDL_SCANCODE_LCTRL == 224 && SDL_SCANCODE_LALT == 226 && SDL_SCANC
 
 namespace {
 
+uint32_t letters_on_layout = 0;  // the letters some key of SDL's current keymap carries
+bool layout_read = false;        // read at the first key and at every keymap change
+// The virtual key each key went down as, by scancode, 0 while it is up: its release and repeats
+// keep it, so a layout switched while the key is held cannot leave the pressed key down.
+int pressed_as[SDL_NUM_SCANCODES];
+int pressed_count = 0;  // keys down in pressed_as
+
+// SDL keeps its key state even for an event its full queue (65,535 events) had to drop: a key the
+// program holds that SDL has up, without a release on its way, comes up now. Keys held across a
+// window's destruction are up for SDL on purpose and are left to sdl_held_keys.cpp.
+void release_keys_sdl_dropped()
+{
+    if (pressed_count == 0) return;
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    if (count > SDL_NUM_SCANCODES) count = SDL_NUM_SCANCODES;
+    for (int scancode = 1; scancode < count; ++scancode) {
+        SDL_Scancode key = static_cast<SDL_Scancode>(scancode);
+        if (pressed_as[scancode] == 0 || state[scancode] || held_across_destroy(key)) continue;
+        queue_sdl_key(SDL_GetKeyFromScancode(key), key, false, false);
+    }
+}
+
+void read_layout()
+{
+    static int32_t keycodes[SDL_NUM_SCANCODES];
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode)
+        keycodes[scancode] = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
+    letters_on_layout = layout_letters(keycodes, SDL_NUM_SCANCODES);
+    layout_read = true;
+}
+
 void translate_key(const SDL_KeyboardEvent& key)
 {
     // A message box resets SDL's keyboard: held keys come up when it returns. They are passed on,
@@ -57,9 +89,16 @@ void deliver_pointer()
 
 void queue_sdl_key(SDL_Keycode sym, SDL_Scancode scancode, bool down, bool repeat)
 {
+    if (!layout_read) read_layout();
     NativeEvent event{};
     event.kind = native_key;
-    event.virtual_key = virtual_key_from_sdl(sym, &event.extended);
+    event.virtual_key = virtual_key_of_layout(sym, scancode, letters_on_layout, &event.extended);
+    if (scancode > 0 && scancode < SDL_NUM_SCANCODES) {
+        int& pressed = pressed_as[scancode];
+        if (pressed != 0) event.virtual_key = pressed;
+        pressed_count += (down && event.virtual_key != 0 ? 1 : 0) - (pressed != 0 ? 1 : 0);
+        pressed = down ? event.virtual_key : 0;
+    }
     event.scan_code = scancode;  // SDL's USB-style code, not the PC scan code; nothing reads it
     event.down = down;
     event.repeat = repeat;
@@ -79,9 +118,11 @@ void native_poll_events()
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEWHEEL: deliver_pointer(); break;
         case SDL_WINDOWEVENT: translate_window_event(event.window); break;
+        case SDL_KEYMAPCHANGED: layout_read = false; break;
         default: break;  // SDL_QUIT included: closing is the window's WM_SYSCOMMAND
         }
     }
+    release_keys_sdl_dropped();
 }
 
 // Only here is a held key's real release looked for, so a busy queue costs no X round trip.

@@ -116,6 +116,11 @@ void destroy_keeping_held_keys(SDL_Window* native)
     if (held_count > already_held) SDL_FilterEvents(keep_unless_reset_release, nullptr);
 }
 
+bool held_across_destroy(SDL_Scancode scancode)
+{
+    return is_held(scancode);
+}
+
 bool take_back_held_key(SDL_Scancode scancode)
 {
     for (int i = 0; i < held_count; ++i) {

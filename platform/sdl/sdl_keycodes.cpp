@@ -66,3 +66,24 @@ int virtual_key_from_sdl(int32_t keycode, bool* extended)
     }
     return 0;
 }
+
+uint32_t layout_letters(const int32_t* keycodes, int count)
+{
+    uint32_t letters = 0;
+    for (int scancode = 0; scancode < count; ++scancode) {
+        int32_t keycode = keycodes[scancode];
+        if (keycode >= 'a' && keycode <= 'z') letters |= uint32_t(1) << (keycode - 'a');
+    }
+    return letters;
+}
+
+int virtual_key_of_layout(int32_t keycode, int scancode, uint32_t letters, bool* extended)
+{
+    int vk = virtual_key_from_sdl(keycode, extended);
+    bool latin_letter = keycode >= 'a' && keycode <= 'z';
+    if (latin_letter || scancode < first_letter_scancode || scancode > last_letter_scancode) return vk;
+    int position = scancode - first_letter_scancode;
+    if (letters & (uint32_t(1) << position)) return vk;
+    *extended = false;
+    return 'A' + position;
+}

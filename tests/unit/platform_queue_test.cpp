@@ -200,3 +200,69 @@ TEST(message_queue, messages_of_a_destroyed_window_are_dropped)
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, 0xBEEFu);
 }
+
+namespace {
+
+// Takes every queued message; key messages set or clear their key in *keys. Returns how many
+// key messages there were.
+int drain_keys(bool (&keys)[256])
+{
+    int key_messages = 0;
+    MSG msg = sentinel();
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) {
+            keys[msg.wParam & 0xFF] = msg.message == WM_KEYDOWN;
+            ++key_messages;
+        }
+    }
+    return key_messages;
+}
+
+}  // namespace
+
+TEST(message_queue, input_holds_as_many_messages_as_windows_queue_does)
+{
+    shown_window();
+    for (int i = 0; i < 4999; ++i) {
+        fake_key('D', true);
+        fake_key('D', false);
+    }
+    fake_key('T', true);
+    bool keys[256] = {};
+    EXPECT_EQ(drain_keys(keys), 9999);  // nothing coalesced below 10,000
+    EXPECT_FALSE(keys['D']);
+    EXPECT_TRUE(keys['T']);
+}
+
+TEST(message_queue, a_burst_past_the_capacity_keeps_the_last_transition_of_every_key)
+{
+    shown_window();
+    // 5,000 taps of D with T going down in the middle, A and F pressed at the end, F released
+    // again, and auto-repeats of A: far more than the queue holds.
+    for (int i = 0; i < 5000; ++i) {
+        fake_key('D', true);
+        fake_key('D', false);
+        if (i == 2500) fake_key('T', true);
+    }
+    fake_key('A', true);
+    fake_key('F', true);
+    for (int i = 0; i < 3000; ++i) fake_key('A', true, true);
+    fake_key('F', false);
+    fake_key('D', true);
+    bool keys[256] = {};
+    keys['F'] = true;  // a lost release would leave it so
+    int taken = drain_keys(keys);
+    EXPECT_TRUE(keys['D']);
+    EXPECT_TRUE(keys['T']);
+    EXPECT_TRUE(keys['A']);
+    EXPECT_FALSE(keys['F']);
+    EXPECT_LE(taken, 10000);
+
+    // Later input goes on as usual, and the flags of the kept messages are Windows' own.
+    fake_key('D', false);
+    MSG msg = sentinel();
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYUP));
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>('D'));
+    EXPECT_EQ(static_cast<uint32_t>(msg.lParam) & 0xC0000000u, 0xC0000000u);
+}
