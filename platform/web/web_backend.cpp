@@ -372,23 +372,13 @@ void native_allow_screen_saver(bool) {}
 
 void native_poll_events()
 {
-    web_input input;
+    PageEvent input;
     while (web_next_input(&input)) {
-        NativeEvent event{};
+        NativeEvent& event = input.event;
         event.window = window_of_canvas(input.canvas);
-        switch (input.kind) {
-        case web_input_kind::key:
-            event.kind = native_key;
-            event.virtual_key = input.vk;
-            event.down = input.down;
-            event.repeat = input.repeat;
-            event.extended = input.extended;
+        if (event.kind == native_key) {
             native_deliver_event(&event);
             continue;
-        case web_input_kind::focus_lost: event.kind = native_focus_lost; break;
-        case web_input_kind::focus_gained: event.kind = native_focus_gained; break;
-        case web_input_kind::hidden: event.kind = native_minimised; break;
-        case web_input_kind::shown: event.kind = native_restored; break;
         }
         if (input.canvas != 0) {
             if (event.window != nullptr) native_deliver_event(&event);

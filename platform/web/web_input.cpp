@@ -21,14 +21,32 @@ EM_JS(int, focused_canvas, (), {
 });
 
 const int max_inputs = 256;
-web_input inputs[max_inputs];
+PageEvent inputs[max_inputs];
 int input_head = 0, input_count = 0;
 
-void push_input(const web_input& input)
+void push_input(const PageEvent& input)
 {
     if (input_count == max_inputs) return;  // nobody polls; Windows' queue too drops what overflows
     inputs[(input_head + input_count) % max_inputs] = input;
     ++input_count;
+}
+
+void push_window_event(int canvas, NativeEventKind kind)
+{
+    NativeEvent event{};
+    event.kind = kind;
+    push_input(PageEvent{event, canvas});
+}
+
+void push_key(int canvas, int vk, bool down, bool repeat, bool extended)
+{
+    NativeEvent event{};
+    event.kind = native_key;
+    event.virtual_key = vk;
+    event.down = down;
+    event.repeat = repeat;
+    event.extended = extended;
+    push_input(PageEvent{event, canvas});
 }
 
 // Browsers' keyCode is Windows' virtual-key code for the keys this program can see, except for a
@@ -75,7 +93,7 @@ void take_key(int vk, bool down, bool repeat, bool extended)
     if (vk <= 0 || vk > 254 || (canvas == 0 && !held[vk])) return;
     if (down && canvas == 0) return;  // a repeat while no canvas has the focus
     held[vk] = down;
-    push_input({web_input_kind::key, canvas, vk, down, down && repeat, extended});
+    push_key(canvas, vk, down, down && repeat, extended);
 }
 
 // A page hears no key that is released while it lacks the keyboard (another element, tab or
@@ -87,7 +105,7 @@ void release_held_keys(int canvas)
     for (int vk = 1; vk < 255; ++vk) {
         if (!held[vk]) continue;
         held[vk] = false;
-        push_input({web_input_kind::key, canvas, vk, false, false, false});
+        push_key(canvas, vk, false, false, false);
     }
 }
 
@@ -106,9 +124,9 @@ EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void*)
 
 EM_BOOL on_focus(int type, const EmscriptenFocusEvent*, void* user_data)
 {
-    web_input_kind kind = type == EMSCRIPTEN_EVENT_FOCUS ? web_input_kind::focus_gained : web_input_kind::focus_lost;
-    if (kind == web_input_kind::focus_lost) release_held_keys(canvas_of(user_data));
-    push_input({kind, canvas_of(user_data), 0, false, false, false});
+    bool gained = type == EMSCRIPTEN_EVENT_FOCUS;
+    if (!gained) release_held_keys(canvas_of(user_data));
+    push_window_event(canvas_of(user_data), gained ? native_focus_gained : native_focus_lost);
     return EM_FALSE;
 }
 
@@ -117,7 +135,7 @@ EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* event, void*)
 {
     // Not every browser takes the focus from a canvas in a tab that is hidden.
     if (event->hidden) release_held_keys(focused_canvas());
-    push_input({event->hidden ? web_input_kind::hidden : web_input_kind::shown, 0, 0, false, false, false});
+    push_window_event(0, event->hidden ? native_minimised : native_restored);
     return EM_FALSE;
 }
 
@@ -161,15 +179,15 @@ void web_forget_canvas(int canvas)
     // focus when they are taken, as keyboard input does on Windows.
     int kept = 0;
     for (int i = 0; i < input_count; ++i) {
-        web_input input = inputs[(input_head + i) % max_inputs];
-        if (input.canvas == canvas && input.kind != web_input_kind::key) continue;
+        PageEvent input = inputs[(input_head + i) % max_inputs];
+        if (input.canvas == canvas && input.event.kind != native_key) continue;
         if (input.canvas == canvas) input.canvas = 0;
         inputs[(input_head + kept++) % max_inputs] = input;
     }
     input_count = kept;
 }
 
-bool web_next_input(web_input* input)
+bool web_next_input(PageEvent* input)
 {
     if (input_count == 0) return false;
     *input = inputs[input_head];

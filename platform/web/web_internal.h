@@ -3,12 +3,12 @@
 // them, for native_poll_events.
 #pragma once
 
-enum class web_input_kind { key, hidden, shown, focus_lost, focus_gained };
-struct web_input {
-    web_input_kind kind;
-    int canvas;  // 0: the whole page (visibility), or a key no canvas had
-    int vk;      // key: Windows virtual key
-    bool down, repeat, extended;
+#include "platform/native.h"
+
+// A native event as the page reported it; its window is the canvas's, named at the poll.
+struct PageEvent {
+    NativeEvent event;  // native_key, native_focus_lost / _gained, native_minimised / _restored
+    int canvas;         // 0: the whole page (the tab's visibility), or a key no canvas had
 };
 
 // Takes the canvas's focus changes from now on; the first canvas also starts the page's keys and
@@ -18,4 +18,4 @@ void web_watch_canvas(int canvas);
 // the focus when they are taken.
 void web_forget_canvas(int canvas);
 // What the page received since the last call, oldest first.
-bool web_next_input(web_input* input);
+bool web_next_input(PageEvent* input);
