@@ -164,6 +164,16 @@ const int max_contexts = 16;
 NativeContext contexts[max_contexts];
 double last_yield_ms = 0;  // when the program last gave the browser its turn
 
+// The first unused slot of a table, NULL when all are in use.
+template <typename Slot, int count>
+Slot* free_slot(Slot (&slots)[count])
+{
+    for (Slot& slot : slots) {
+        if (!slot.in_use) return &slot;
+    }
+    return nullptr;
+}
+
 NativeWindow* window_of_canvas(int canvas)
 {
     for (NativeWindow& window : windows) {
@@ -224,13 +234,7 @@ void leave_fullscreen()
 
 NativeWindow* native_realise_window(const NativeWindowSpec* request)
 {
-    NativeWindow* window = nullptr;
-    for (NativeWindow& slot : windows) {
-        if (!slot.in_use) {
-            window = &slot;
-            break;
-        }
-    }
+    NativeWindow* window = free_slot(windows);
     if (window == nullptr) return nullptr;
     int canvas = create_canvas_element(request->width, request->height, request->title != nullptr ? request->title : "");
     if (canvas == 0) return nullptr;
@@ -272,13 +276,7 @@ void native_destroy_window(NativeWindow* window)
 
 NativeContext* native_create_context(NativeWindow* window)
 {
-    NativeContext* context = nullptr;
-    for (NativeContext& slot : contexts) {
-        if (!slot.in_use) {
-            context = &slot;
-            break;
-        }
-    }
+    NativeContext* context = free_slot(contexts);
     if (context == nullptr) return nullptr;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE webgl = create_webgl_context(window->canvas);
     if (webgl <= 0) return nullptr;
