@@ -70,108 +70,51 @@ void call_with(Result(APIENTRY* call)(Arguments...), const uint32_t* at, std::in
     call(read_argument<Arguments>(at + argument_offset<index, Arguments...>())...);
 }
 
-// How one call is replayed: its arguments read as call_words.h lays them out.
-template <CallOp op>
-struct Replay {
-    template <typename Result, typename... Arguments>
-    static size_t words(Result(APIENTRY*)(Arguments...), const uint32_t*)
-    {
-        if constexpr (is_query(op))
-            return 0;
-        else
-            return argument_words<Arguments...>();
-    }
-    template <typename Result, typename... Arguments>
-    static void play(Result(APIENTRY* call)(Arguments...), const uint32_t* at)
-    {
-        if constexpr (is_query(op))
-            unknown(at);
-        else
-            call_with(call, at + 1, std::index_sequence_for<Arguments...>{});
-    }
-    static void unknown(const uint32_t* at)
-    {
+// The words after a call's opcode: its arguments as call_words.h lays them out, or as the
+// recorder laid out those of the calls that make or upload something.
+template <CallOp op, typename Result, typename... Arguments>
+size_t words_of(Result(APIENTRY*)(Arguments...), const uint32_t* at)
+{
+    (void)at;
+    if constexpr (is_query(op))
+        return 0;
+    else if constexpr (op == op_glGenTextures)
+        return 1 + at[1];  // the count, then the names made
+    else if constexpr (op == op_glTexImage2D)
+        return 9 + (at[9] + 3) / 4;  // eight arguments, the image's size in bytes, the image
+    else if constexpr (op == op_glMultMatrixf)
+        return 16;
+    else if constexpr (op == op_gluNewQuadric)
+        return 1;  // the slot the quadric took
+    else
+        return argument_words<Arguments...>();
+}
+
+// One call replayed; texture names and quadrics are this context's for the recorded ones.
+template <CallOp op, typename Result, typename... Arguments>
+void play_call(Result(APIENTRY* call)(Arguments...), const uint32_t* at)
+{
+    if constexpr (is_query(op)) {
         std::fprintf(stderr, "call list: opcode %u is never recorded\n", at[0]);
         std::abort();
-    }
-};
-
-// The names it made, mapped to the names made now.
-template <>
-struct Replay<op_glGenTextures> {
-    template <typename F>
-    static size_t words(F, const uint32_t* at)
-    {
-        return 1 + at[1];
-    }
-    template <typename F>
-    static void play(F, const uint32_t* at)
-    {
+    } else if constexpr (op == op_glGenTextures) {
         GLuint made[16];
         GLsizei n = static_cast<GLsizei>(at[1]);
-        glGenTextures(n, made);
+        call(n, made);
         for (GLsizei i = 0; i < n; ++i) texture_names[at[2 + i] & 255] = made[i];
+    } else if constexpr (op == op_glBindTexture) {
+        call(at[1], texture_names[at[2] & 255]);
+    } else if constexpr (op == op_glTexImage2D) {
+        call(at[1], static_cast<GLint>(at[2]), static_cast<GLint>(at[3]), static_cast<GLsizei>(at[4]),
+             static_cast<GLsizei>(at[5]), static_cast<GLint>(at[6]), at[7], at[8], at + 10);
+    } else if constexpr (op == op_glMultMatrixf) {
+        call(reinterpret_cast<const GLfloat*>(at + 1));
+    } else if constexpr (op == op_gluNewQuadric) {
+        quadrics[at[1] & 63] = call();
+    } else {
+        call_with(call, at + 1, std::index_sequence_for<Arguments...>{});
     }
-};
-
-template <>
-struct Replay<op_glBindTexture> {
-    template <typename F>
-    static size_t words(F, const uint32_t*)
-    {
-        return 2;
-    }
-    template <typename F>
-    static void play(F, const uint32_t* at)
-    {
-        glBindTexture(at[1], texture_names[at[2] & 255]);
-    }
-};
-
-// Eight arguments, the image's size in bytes, then the image.
-template <>
-struct Replay<op_glTexImage2D> {
-    template <typename F>
-    static size_t words(F, const uint32_t* at)
-    {
-        return 9 + (at[9] + 3) / 4;
-    }
-    template <typename F>
-    static void play(F, const uint32_t* at)
-    {
-        glTexImage2D(at[1], static_cast<GLint>(at[2]), static_cast<GLint>(at[3]), static_cast<GLsizei>(at[4]),
-                     static_cast<GLsizei>(at[5]), static_cast<GLint>(at[6]), at[7], at[8], at + 10);
-    }
-};
-
-template <>
-struct Replay<op_glMultMatrixf> {
-    template <typename F>
-    static size_t words(F, const uint32_t*)
-    {
-        return 16;
-    }
-    template <typename F>
-    static void play(F, const uint32_t* at)
-    {
-        glMultMatrixf(reinterpret_cast<const GLfloat*>(at + 1));
-    }
-};
-
-// The slot the recorded quadric took.
-template <>
-struct Replay<op_gluNewQuadric> {
-    template <typename F>
-    static size_t words(F, const uint32_t*)
-    {
-        return 1;
-    }
-    template <typename F>
-    static void play(F, const uint32_t* at)
-    {
-        quadrics[at[1] & 63] = gluNewQuadric();
-    }
-};
+}
 
 // Words taken by an op after the opcode.
 size_t arg_words(const uint32_t* at)
@@ -179,12 +122,12 @@ size_t arg_words(const uint32_t* at)
     switch (at[0]) {
     case op_swap: return 0;
 #define WORDS_OF(ret, name, params, args, in_begin) \
-    case op_##name: return Replay<op_##name>::words(&name, at);
+    case op_##name: return words_of<op_##name>(&name, at);
         NIGHTWALK_GL_CALLS(WORDS_OF)
         NIGHTWALK_GLU_CALLS(WORDS_OF)
 #undef WORDS_OF
 #define WORDS_OF(ret, name, params, args, in_begin) \
-    case op_##name: return Replay<op_##name>::words(arb_##name, at);
+    case op_##name: return words_of<op_##name>(arb_##name, at);
         NIGHTWALK_GL_ARB_CALLS(WORDS_OF)
 #undef WORDS_OF
     default: return 0;
@@ -213,12 +156,12 @@ void play_calls(const CallList& list, size_t begin, size_t end, void (*swap)())
         switch (a[0]) {
         case op_swap: swap(); break;
 #define PLAY(ret, name, params, args, in_begin) \
-    case op_##name: Replay<op_##name>::play(&name, a); break;
+    case op_##name: play_call<op_##name>(&name, a); break;
             NIGHTWALK_GL_CALLS(PLAY)
             NIGHTWALK_GLU_CALLS(PLAY)
 #undef PLAY
 #define PLAY(ret, name, params, args, in_begin) \
-    case op_##name: Replay<op_##name>::play(arb_##name, a); break;
+    case op_##name: play_call<op_##name>(arb_##name, a); break;
             NIGHTWALK_GL_ARB_CALLS(PLAY)
 #undef PLAY
         default: std::fprintf(stderr, "call list: unknown opcode %u\n", a[0]); std::abort();

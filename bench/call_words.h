@@ -9,46 +9,35 @@
 #include <GL/glu.h>
 
 #include <cstddef>
+#include <type_traits>
 
 template <typename T>
-struct ArgumentWords;
-template <>
-struct ArgumentWords<GLuint> {
-    static constexpr size_t count = 1;
-};
-template <>
-struct ArgumentWords<GLint> {
-    static constexpr size_t count = 1;
-};
-template <>
-struct ArgumentWords<GLfloat> {
-    static constexpr size_t count = 1;
-};
-template <>
-struct ArgumentWords<GLdouble> {
-    static constexpr size_t count = 2;
-};
-template <>
-struct ArgumentWords<GLUquadric*> {
-    static constexpr size_t count = 1;
-};
-template <>
-struct ArgumentWords<const GLfloat*> {
-    static constexpr size_t count = 4;
-};
+constexpr size_t words_of_argument()
+{
+    if constexpr (std::is_same_v<T, GLdouble>) {
+        return 2;
+    } else if constexpr (std::is_same_v<T, const GLfloat*>) {
+        return 4;
+    } else {
+        static_assert(std::is_same_v<T, GLuint> || std::is_same_v<T, GLint> || std::is_same_v<T, GLfloat> ||
+                          std::is_same_v<T, GLUquadric*>,
+                      "an argument without a layout: lay its call out by hand");
+        return 1;
+    }
+}
 
 // The words of all the arguments of a call with these parameters.
 template <typename... Arguments>
 constexpr size_t argument_words()
 {
-    return (size_t{0} + ... + ArgumentWords<Arguments>::count);
+    return (size_t{0} + ... + words_of_argument<Arguments>());
 }
 
 // Where argument `index` starts, counted from the first argument's word.
 template <size_t index, typename... Arguments>
 constexpr size_t argument_offset()
 {
-    constexpr size_t counts[] = {ArgumentWords<Arguments>::count..., 0};
+    constexpr size_t counts[] = {words_of_argument<Arguments>()..., 0};
     size_t at = 0;
     for (size_t i = 0; i < index; ++i) at += counts[i];
     return at;

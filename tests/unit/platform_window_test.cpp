@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fake/fake_control.h"
+#include "tests/support/window_setup.h"
 
 namespace {
 
@@ -44,17 +45,10 @@ HWND create_like_program(DWORD style, DWORD ex_style)
                            GetModuleHandleA(nullptr), nullptr);
 }
 
-// Gives the window its pixel format, so that it has a native window the user can act on: the
-// native events of minimising, focus and sizing name one.
+// The native events of minimising, focus and sizing name the window's native window.
 void realise(HWND window)
 {
-    HDC dc = GetDC(window);
-    PIXELFORMATDESCRIPTOR descriptor{};
-    descriptor.nSize = sizeof descriptor;
-    descriptor.nVersion = 1;
-    descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    descriptor.cColorBits = 16;
-    ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &descriptor), &descriptor));
+    ASSERT_TRUE(give_pixel_format(window));
 }
 
 void pump()
