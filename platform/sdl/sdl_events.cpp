@@ -24,6 +24,11 @@ bool layout_read = false;        // read at the first key and at every keymap ch
 // keep it, so a layout switched while the key is held cannot leave the pressed key down.
 int pressed_as[SDL_NUM_SCANCODES];
 int pressed_count = 0;  // keys down in pressed_as
+// The frame in which each key last went down. A press that reached SDL's queue without passing
+// its key state (SDL_PushEvent by an embedder, as the benchmark's driver does) is then held until
+// a frame has been shown, so the program sees it, before the state's "up" lets it go.
+unsigned pressed_in_frame[SDL_NUM_SCANCODES];
+unsigned frames_shown = 0;
 
 // SDL keeps its key state even for an event its full queue (65,535 events) had to drop: a key the
 // program holds that SDL has up, without a release on its way, comes up now. Keys held across a
@@ -36,7 +41,9 @@ void release_keys_sdl_dropped()
     if (count > SDL_NUM_SCANCODES) count = SDL_NUM_SCANCODES;
     for (int scancode = 1; scancode < count; ++scancode) {
         SDL_Scancode key = static_cast<SDL_Scancode>(scancode);
-        if (pressed_as[scancode] == 0 || state[scancode] || held_across_destroy(key)) continue;
+        if (pressed_as[scancode] == 0 || state[scancode] || pressed_in_frame[scancode] == frames_shown ||
+            held_across_destroy(key))
+            continue;
         queue_sdl_key(SDL_GetKeyFromScancode(key), key, false, false);
     }
 }
@@ -98,11 +105,17 @@ void queue_sdl_key(SDL_Keycode sym, SDL_Scancode scancode, bool down, bool repea
         if (pressed != 0) event.virtual_key = pressed;
         pressed_count += (down && event.virtual_key != 0 ? 1 : 0) - (pressed != 0 ? 1 : 0);
         pressed = down ? event.virtual_key : 0;
+        if (down) pressed_in_frame[scancode] = frames_shown;
     }
     event.scan_code = scancode;  // SDL's USB-style code, not the PC scan code; nothing reads it
     event.down = down;
     event.repeat = repeat;
     native_deliver_event(&event);
+}
+
+void note_frame_shown()
+{
+    ++frames_shown;
 }
 
 void native_poll_events()

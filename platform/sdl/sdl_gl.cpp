@@ -43,6 +43,7 @@ void native_delete_context(NativeContext* context)
 void native_swap(NativeWindow* window)
 {
     SDL_GL_SwapWindow(sdl_window(window));
+    note_frame_shown();
 }
 
 void (*native_gl_proc(const char* name, const char* extension))(void)

@@ -20,6 +20,8 @@ void queue_sdl_key(SDL_Keycode sym, SDL_Scancode scancode, bool down, bool repea
 void destroy_keeping_held_keys(SDL_Window* native);
 // Whether the key is down for the program while SDL believes it released (held across a destroy).
 bool held_across_destroy(SDL_Scancode scancode);
+// Called at each swap: a key pressed since stays down for the program at least until then.
+void note_frame_shown();
 // SDL reports the key again (a repeat resumed it): it is SDL's to follow from now on.
 // True when the key had been held across a destroy.
 bool take_back_held_key(SDL_Scancode scancode);
