@@ -7,8 +7,9 @@
 #   prefix/share/icons/hicolor/<n>x<n>/apps/nightwalk.png
 #   prefix/share/metainfo/nightwalk.metainfo.xml
 #   prefix/share/man/man6/nightwalk.6.gz
-#   prefix/share/doc/nightwalk/                README.md, copyright, changelog.gz
-# On Windows the folder is the program's own: nightwalk.exe, data\ with the images, README.md.
+#   prefix/share/doc/nightwalk/                README.md, copyright (the licence), changelog.gz
+# On Windows the folder is the program's own: nightwalk.exe, data\ with the images, README.md,
+# LICENSE.
 include(GNUInstallDirs)
 
 set(nightwalk_images data/wall.bmp data/boden.bmp data/wand.bmp data/light3.bmp)
@@ -26,7 +27,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
 if(WIN32)
   install(TARGETS nightwalk RUNTIME DESTINATION .)
   install(FILES ${nightwalk_images} DESTINATION data)
-  install(FILES README.md DESTINATION .)
+  install(FILES README.md LICENSE DESTINATION .)
   return()
 endif()
 
@@ -62,13 +63,9 @@ file(RELATIVE_PATH launcher_to_program /prefix/${CMAKE_INSTALL_BINDIR}
 configure_file(packaging/nightwalk-launcher.in ${PROJECT_BINARY_DIR}/packaging/nightwalk @ONLY)
 install(PROGRAMS ${PROJECT_BINARY_DIR}/packaging/nightwalk DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The desktop entry names the launcher by its absolute path, known only when installing
-# (cmake --install --prefix may differ from the configured prefix). The manual page and the
-# changelog are compressed then too, with gzip -n so that the bytes do not depend on the time.
+# The manual page and the changelog are compressed when installing, with gzip -n so that the
+# bytes do not depend on the time.
 install(CODE "
-  set(desktop_exec \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/nightwalk\")
-  configure_file(\"${PROJECT_SOURCE_DIR}/packaging/nightwalk.desktop.in\"
-                 \"${PROJECT_BINARY_DIR}/packaging/nightwalk.desktop\" @ONLY)
   foreach(pair \"nightwalk.6;nightwalk.6.gz\" \"changelog;changelog.gz\")
     list(GET pair 0 plain)
     list(GET pair 1 packed)
@@ -81,8 +78,10 @@ install(CODE "
     endif()
   endforeach()
 ")
-install(FILES ${PROJECT_BINARY_DIR}/packaging/nightwalk.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The desktop entry runs the launcher by its name, found on PATH (prefix/bin: /usr/bin, or
+# ~/.local/bin, which Debian's ~/.profile puts on PATH), so it moves with the prefix as the
+# launcher does.
+install(FILES packaging/nightwalk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 # The icon at each size the image generator draws (tools/make_images.cpp).
 file(GLOB icon_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/icons/nightwalk-*.png)

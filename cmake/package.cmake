@@ -2,7 +2,8 @@
 #   Linux:   cpack -G DEB   nightwalk_<version>_<arch>.deb, installed under /usr, its Depends
 #                           computed by dpkg-shlibdeps from the libraries the program links
 #   Windows: cpack -G ZIP   nightwalk-<version>-win64.zip: a nightwalk-<version>-win64\ folder with
-#                           nightwalk.exe, data\ and README.md (the MinGW-w64 cross-build makes it)
+#                           nightwalk.exe, data\, README.md and LICENSE (the MinGW-w64 cross-build
+#                           makes it)
 # scripts/package builds either in Release.
 set(CPACK_PACKAGE_NAME nightwalk)
 set(CPACK_PACKAGE_VERSION ${nightwalk_version})
@@ -39,6 +40,10 @@ else()
   # dpkg-shlibdeps sees only the libraries the program links. SDL loads libGL.so.1 itself when it
   # makes the GL context, and nothing else in the list brings it in.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS libgl1)
+  # SDL draws its message boxes (the start question among them) with the X core fonts, and
+  # without them shows none. They matter on the X server's machine, which need not be this one:
+  # recommended, not required.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xfonts-base)
   set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 endif()
 

@@ -7,6 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${NIGHTWALK_FUZZ_BUILD:-$root/build/fuzz}
+"$root/scripts/setup" fuzz
 mkdir -p "$build/corpus"
 
 # The target comes from CMake (tests/fuzz/CMakeLists.txt), in a clang build of its own.
@@ -28,4 +29,6 @@ if [ "$status" -ne 0 ]; then
     exit 1
 fi
 runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+# With -fork=N the jobs print no final stats; their last status line has the total.
+[ -n "$runs" ] || runs=$(sed -n 's/^#\([0-9][0-9]*\): cov:.*/\1/p' "$log" | tail -n 1)
 echo "fuzz: $runs executions, no crash; corpus $(ls "$build/corpus" | wc -l) files; log: $log"

@@ -7,8 +7,9 @@ found by caption and answered with their keys (Y, N, Return); the harness cannot
 
 Prefixes: initialising a WINEPREFIX takes about 10 s, so one template prefix is made per build
 directory (NIGHTWALK_BUILD/wine/template, under a file lock, rebuilt when the Wine version
-changes), and every platform object runs in its own clone of it: hard links for the files Wine
-only reads, copies of the registry files it rewrites. Each clone has its own wineserver, so tests
+changes), and every platform object runs in its own clone of it: links to the files Wine only
+reads (hard links, or symbolic ones where the clone's folder is on another file system, such as
+a tmpfs /tmp), copies of the registry files it rewrites. Each clone has its own wineserver, so tests
 on different displays share nothing.
 
 Executables: NIGHTWALK_WINDOWS_EXE, else NIGHTWALK_WINDOWS_BUILD/nightwalk.exe, else
@@ -111,13 +112,32 @@ def template_prefix():
 
 
 def clone_prefix(template, target):
-    """A prefix of its own at target: hard links to the template, copied registry files."""
-    subprocess.run(["cp", "-al", template, target], check=True, timeout=120)
-    for name in REGISTRY_FILES:
-        path = os.path.join(target, name)
-        if os.path.exists(path):
-            os.unlink(path)
-            shutil.copy2(os.path.join(template, name), path)
+    """A prefix of its own at target: its own folders and symbolic links (dosdevices' c: must
+    lead to the clone's drive_c, not the template's), copied registry files, and links to the
+    template's other files, which Wine only reads. Hard links where target is on the template's
+    file system; symbolic ones where it is not (a tmpfs /tmp), as hard links cannot cross."""
+    os.makedirs(os.path.dirname(os.path.abspath(target)), exist_ok=True)
+    same_file_system = os.stat(template).st_dev == os.stat(os.path.dirname(os.path.abspath(target))).st_dev
+    for folder, dirs, files in os.walk(template):
+        relative = os.path.relpath(folder, template)
+        made = os.path.normpath(os.path.join(target, relative))
+        os.mkdir(made)
+        shutil.copystat(folder, made)
+        for name in dirs + files:
+            source = os.path.join(folder, name)
+            destination = os.path.join(made, name)
+            if os.path.islink(source):
+                os.symlink(os.readlink(source), destination)
+                if name in dirs:
+                    dirs.remove(name)   # a link to a folder is not walked into
+            elif name in dirs:
+                continue
+            elif relative == "." and name in REGISTRY_FILES:
+                shutil.copy2(source, destination)
+            elif same_file_system:
+                os.link(source, destination)
+            else:
+                os.symlink(source, destination)
 
 
 class WineProgram(Program):
@@ -261,7 +281,8 @@ class WinePlatform(WindowManaged, platforms.XPlatform):
             return "openbox is not installed (scripts/setup test installs it)"
         exe = windows_exe()
         if exe is None or not os.path.exists(exe):
-            return f"the cross-built nightwalk.exe is missing ({exe})"
+            return (f"the cross-built nightwalk.exe is missing ({exe}; `ctest -R windows.cross_build` "
+                    "in the build folder makes it)")
         return None
 
     def _prepare(self):

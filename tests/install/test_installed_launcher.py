@@ -1,14 +1,16 @@
 """cmake --install into a temporary prefix, then the installed launcher on a private Xvfb.
 
 Checks the installed layout and desktop entry, then starts the program twice from an unrelated
-folder: once through the desktop entry's command, once through the launcher after the whole
-prefix has been moved, which only works if the launcher finds everything relative to itself.
+folder: through the desktop entry's command (the launcher by name, on PATH), before and after the
+whole prefix has been moved, which only works if the launcher finds everything relative to itself
+and the entry names no absolute path.
 Each run must load the four images from prefix/share/nightwalk/data, reach the main loop and end
 cleanly on Esc.
 """
 
 import os
 import shlex
+import shutil
 import subprocess
 
 import pytest
@@ -46,6 +48,18 @@ def check_layout(prefix, source):
     return shlex.split(entry.get("Exec", ""))
 
 
+def desktop_command(prefix, source):
+    """The installed launcher the desktop entry runs: its Exec names the launcher, found on
+    PATH as a desktop finds it with prefix/bin there (no absolute path, which would not move
+    with the prefix)."""
+    command = check_layout(prefix, source)
+    assert len(command) == 1 and "/" not in command[0], f"the desktop entry runs {command}"
+    found = shutil.which(command[0], path=os.pathsep.join([os.path.join(prefix, "bin"), "/usr/bin", "/bin"]))
+    assert found == os.path.join(prefix, "bin/nightwalk"), \
+        f"the desktop entry runs {found}, not the installed launcher"
+    return found
+
+
 def run_once(platform, command, elsewhere, prefix, expected_stdout):
     """Starts command from the folder elsewhere, answers No, checks where the program runs and
     what it printed, quits with Esc."""
@@ -71,14 +85,11 @@ def test_installed_launcher_runs_from_another_folder(platform, source, tmp_path)
     prefix = str(tmp_path / "first prefix")   # a space, as in many users' folders
     subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True,
                    stdout=subprocess.DEVNULL)
-    command = check_layout(prefix, source)
-    assert command == [os.path.join(prefix, "bin/nightwalk")], \
-        f"the desktop entry runs {command}, not the installed launcher"
     elsewhere = tmp_path / "elsewhere"
     elsewhere.mkdir()
-    code = run_once(platform, command[0], str(elsewhere), prefix, expected_stdout)
+    code = run_once(platform, desktop_command(prefix, source), str(elsewhere), prefix, expected_stdout)
     moved = str(tmp_path / "moved")
     os.rename(prefix, moved)
-    moved_code = run_once(platform, os.path.join(moved, "bin/nightwalk"), str(elsewhere), moved,
+    moved_code = run_once(platform, desktop_command(moved, source), str(elsewhere), moved,
                           expected_stdout)
     print(f"installed, started twice from another folder; exit codes after Esc {code}, {moved_code}")

@@ -164,7 +164,8 @@ def test_icon_desktop_entry_and_metainfo_agree(deb, root, source):
         lines = f.read().splitlines()
     assert lines[0] == "[Desktop Entry]"
     entry = dict(line.split("=", 1) for line in lines[1:] if "=" in line)
-    assert shlex.split(entry["Exec"]) == ["/" + LAUNCHER]
+    # By name, found on PATH, so that the entry moves with its prefix as the launcher does.
+    assert shlex.split(entry["Exec"]) == [os.path.basename(LAUNCHER)]
     assert entry["Icon"] == "nightwalk"
     for size in icon_sizes():
         path = os.path.join(root, f"usr/share/icons/hicolor/{size}x{size}/apps/{entry['Icon']}.png")
@@ -184,6 +185,7 @@ def test_icon_desktop_entry_and_metainfo_agree(deb, root, source):
     assert component.findtext("icon") == entry["Icon"]
     assert component.findtext("provides/binary") == os.path.basename(LAUNCHER)
     assert component.find("releases/release").get("version") == fields["Version"]
+    assert component.findtext("project_license") == "MIT"
     validated = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic",
                                 os.path.join(root, METAINFO)], capture_output=True, text=True)
     report = validated.stdout + validated.stderr
@@ -218,10 +220,32 @@ def test_control_fields_and_computed_depends(deb, root):
     for clause in clauses:
         assert {p for p, _ in clause} & (set(owners.values()) | NAMED_BY_HAND), \
             f"Depends entry {clause} holds none of the linked libraries"
+    # The message boxes need the X core fonts where the X server runs, which need not be here.
+    assert [p for clause in depends(fields["Recommends"]) for p, _ in clause] == ["xfonts-base"]
     # dpkg-shlibdeps takes lowest versions from the symbols the program uses.
     libc = [condition for clause in clauses for package, condition in clause if package == "libc6"]
     assert libc and libc[0] and libc[0].startswith(">="), f"libc6 without a lowest version: {libc}"
     print(f"Depends: {fields['Depends']}")
+
+
+def test_copyright_file_is_machine_readable_with_the_mit_licence(root, source):
+    """Debian's machine-readable format: a header paragraph, a Files paragraph for everything
+    under the MIT licence (Debian's name for it: Expat) and that licence's text, the LICENSE
+    file's own."""
+    with open(os.path.join(root, "usr/share/doc/nightwalk/copyright"), encoding="utf-8") as f:
+        paragraphs = [dict(re.findall(r"^([A-Za-z-]+): ?(.*(?:\n .*)*)", block, re.M))
+                      for block in f.read().strip().split("\n\n")]
+    header, files, licence = paragraphs
+    assert header["Format"] == "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+    assert header["Upstream-Name"] == "nightwalk"
+    assert (files["Files"], files["License"]) == ("*", "Expat")
+    assert files["Copyright"].startswith("2026 ")
+    name, *text = licence["License"].split("\n")
+    assert name == "Expat"
+    with open(os.path.join(source, "LICENSE"), encoding="utf-8") as f:
+        permission = f.read().split("\n\n", 2)[2]
+    words = lambda lines: " ".join(line.strip() for line in lines if line.strip() not in ("", ".")).split()
+    assert words(text) == words(permission.splitlines()), "the copyright file's licence is not LICENSE's"
 
 
 def test_lintian_reports_no_errors_or_warnings(deb):

@@ -49,9 +49,10 @@ def test_zip_holds_the_program_its_images_and_the_readme(zip_path, source):
     with zipfile.ZipFile(zip_path) as archive:
         assert archive.testzip() is None, "a member of the zip is damaged"
         files = {info.filename for info in archive.infolist() if not info.is_dir()}
-        expected = {f"{FOLDER}/nightwalk.exe", f"{FOLDER}/README.md"} | {f"{FOLDER}/{image}" for image in IMAGES}
+        expected = {f"{FOLDER}/nightwalk.exe", f"{FOLDER}/README.md", f"{FOLDER}/LICENSE"} | \
+            {f"{FOLDER}/{image}" for image in IMAGES}
         assert files == expected
-        for name in IMAGES + ("README.md",):
+        for name in IMAGES + ("README.md", "LICENSE"):
             with open(os.path.join(source, name), "rb") as f:
                 assert archive.read(f"{FOLDER}/{name}") == f.read(), f"the zip's {name} differs from the checkout's"
         exe = archive.read(f"{FOLDER}/nightwalk.exe")

@@ -1,13 +1,23 @@
 #!/usr/bin/env node
 // tests/web/screenshot.js - writes the README's picture of the page in headless Chromium:
 // the start view (No at the start question), with the status line and the log below it.
+// Needs the npm packages of web/ (scripts/setup test runs npm ci there) and Chromium.
 //
-//   node tests/web/screenshot.js --build build/web [--out docs/screenshots/web-chromium.png]
+//   node tests/web/screenshot.js --build build/web                 writes build/web/web-chromium.png
+//   node tests/web/screenshot.js --build build/web --out docs/screenshots/web-chromium.png
 "use strict";
 
 const fs = require("fs");
 const path = require("path");
-const b = require("./browser");
+let b;
+try {
+  b = require("./browser");
+} catch (error) {
+  if (error.code !== "MODULE_NOT_FOUND") throw error;
+  console.error(`screenshot.js: ${error.message.split("\n")[0]}\n` +
+                "The npm packages of web/ are missing: run scripts/setup test (it runs npm ci in web/) first.");
+  process.exit(1);
+}
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -16,9 +26,20 @@ function option(name, fallback) {
 
 async function main() {
   const build = path.resolve(option("--build", "build/web"));
-  const out = path.resolve(option("--out", path.join(__dirname, "..", "..", "docs", "screenshots", "web-chromium.png")));
+  // The committed picture is replaced only when asked for with --out.
+  const out = path.resolve(option("--out", path.join(build, "web-chromium.png")));
+  if (!fs.existsSync(path.join(build, "nightwalk.html"))) {
+    throw new Error(`${build}/nightwalk.html is missing: build the web version first (scripts/web builds it)`);
+  }
   const { server, url } = await b.serve(build);
-  const { browser, close } = await b.launch();
+  let launched;
+  try {
+    launched = await b.launch();
+  } catch (error) {
+    server.close();   // else the open server keeps node running after the failed start
+    throw error;
+  }
+  const { browser, close } = launched;
   try {
     const page = await browser.newPage();
     await page.setViewport({ width: 672, height: 720 });
@@ -34,4 +55,4 @@ async function main() {
   }
 }
 
-main().catch((error) => { console.error(error.stack); process.exitCode = 1; });
+main().catch((error) => { console.error(`screenshot.js: ${error.message}`); process.exitCode = 1; });
