@@ -24,15 +24,7 @@ std::deque<int> box_script;
 std::vector<FakeBox> boxes_shown;
 bool unscripted_allowed = false;
 int unscripted_answer = IDOK;
-// A native event for the window in front when it is delivered, or (system_command) a
-// WM_SYSCOMMAND that Windows itself would send.
-struct PendingInput {
-    NativeEvent event;
-    bool system_command;
-    WPARAM wparam;
-    LPARAM lparam;
-};
-std::deque<PendingInput> pending_events;
+std::deque<FakeInput> pending_events;
 std::vector<ArmedFailure> armed;
 std::vector<DisplayMode> offered_modes = {{640, 480, 16, 60}};
 std::function<void(int)> frame_hook;
@@ -53,7 +45,7 @@ bool known_call(const std::string& call)
 
 void queue_event(const NativeEvent& event)
 {
-    pending_events.push_back(PendingInput{event, false, 0, 0});
+    pending_events.push_back(FakeInput{event, false, 0, 0});
 }
 
 NativeEvent window_event(NativeEventKind kind)
@@ -61,12 +53,6 @@ NativeEvent window_event(NativeEventKind kind)
     return NativeEvent{kind, nullptr, 0, 0, false, false, false, 0, 0};
 }
 
-// The window a user would act on: the active one, else the newest.
-HWND front_window()
-{
-    CoreView core = core_view();
-    return core.active_window != nullptr ? core.active_window : core.newest_window;
-}
 
 // A test whose loop never ends is a failure, not a hang: close the window for it.
 void check_cap()
@@ -164,7 +150,7 @@ void fake_resize(int width, int height)
 
 void fake_syscommand(WPARAM wparam, LPARAM lparam)
 {
-    pending_events.push_back(PendingInput{NativeEvent{}, true, wparam, lparam});
+    pending_events.push_back(FakeInput{NativeEvent{}, true, wparam, lparam});
 }
 
 void fake_post(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
@@ -172,24 +158,15 @@ void fake_post(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
     core_post_message(window, message, wparam, lparam);
 }
 
-void native_poll_events()
+bool fake_next_input(FakeInput* input)
 {
-    while (!pending_events.empty()) {
-        PendingInput input = pending_events.front();
-        pending_events.pop_front();
-        HWND target = front_window();
-        if (input.system_command) {
-            core_send_system_command(target, input.wparam, input.lparam);
-            continue;
-        }
-        // Keys go where the core sends them; window events name the native window in front.
-        CoreWindowView window{};
-        if (input.event.kind != native_key && core_window_view(target, &window)) input.event.window = window.native;
-        native_deliver_event(&input.event);
-    }
+    if (pending_events.empty()) return false;
+    *input = pending_events.front();
+    pending_events.pop_front();
+    return true;
 }
 
-void native_idle()
+void fake_count_idle()
 {
     ++empty_peeks;
     if (idle_hook) idle_hook(static_cast<int>(empty_peeks));

@@ -18,8 +18,19 @@ extern bool fake_mode_applied;         // a realised full-screen window shows a 
 extern DisplayMode fake_applied_mode;  // that mode
 // The box answer the script gives (or the default, or a test failure).
 int fake_next_box_answer(const NativeBox& box);
-// Frame bookkeeping of a swap.
+// A native event queued by the test, for the window in front when it is delivered, or
+// (system_command) a WM_SYSCOMMAND that Windows itself would send.
+struct FakeInput {
+    NativeEvent event;
+    bool system_command;
+    WPARAM wparam;
+    LPARAM lparam;
+};
+// The oldest input queued by the test, false when none is left.
+bool fake_next_input(FakeInput* input);
+// Frame bookkeeping of a swap; that of a PeekMessageA that found nothing.
 void fake_count_frame();
+void fake_count_idle();
 void fake_reset_native();
 // Appends a native operation to fake_native_calls().
 void fake_note_native(const std::string& call);
