@@ -41,58 +41,14 @@ bool load(gles2_loader loader, Function& slot, const char* name)
     return found != nullptr;
 }
 
-#define LOAD(member) ok = load(loader, es.member, "gl" #member) && ok
-
 bool load_functions(gles2_loader loader, EsFunctions& es)
 {
     bool ok = true;
-    LOAD(ActiveTexture);
-    LOAD(AttachShader);
-    LOAD(BindAttribLocation);
-    LOAD(BindBuffer);
-    LOAD(BindTexture);
-    LOAD(BufferData);
-    LOAD(BufferSubData);
-    LOAD(Clear);
-    LOAD(ClearColor);
-    LOAD(ClearDepthf);
-    LOAD(CompileShader);
-    LOAD(CreateProgram);
-    LOAD(CreateShader);
-    LOAD(DepthFunc);
-    LOAD(Disable);
-    LOAD(DrawArrays);
-    LOAD(DrawElements);
-    LOAD(Enable);
-    LOAD(EnableVertexAttribArray);
-    LOAD(GenBuffers);
-    LOAD(GenTextures);
-    LOAD(GetError);
-    LOAD(GetIntegerv);
-    LOAD(GetProgramInfoLog);
-    LOAD(GetProgramiv);
-    LOAD(GetShaderInfoLog);
-    LOAD(GetShaderiv);
-    LOAD(GetString);
-    LOAD(GetUniformLocation);
-    LOAD(LinkProgram);
-    LOAD(PixelStorei);
-    LOAD(ShaderSource);
-    LOAD(TexImage2D);
-    LOAD(TexParameteri);
-    LOAD(Uniform1f);
-    LOAD(Uniform1i);
-    LOAD(Uniform3fv);
-    LOAD(Uniform4fv);
-    LOAD(UniformMatrix3fv);
-    LOAD(UniformMatrix4fv);
-    LOAD(UseProgram);
-    LOAD(VertexAttribPointer);
-    LOAD(Viewport);
+#define GLES2_ES_LOAD(ret, name, params) ok = load(loader, es.name, "gl" #name) && ok;
+    GLES2_ES_FUNCTIONS(GLES2_ES_LOAD)
+#undef GLES2_ES_LOAD
     return ok;
 }
-
-#undef LOAD
 
 // GL's initial values for everything but the lights and materials.
 void reset_state(Gles2Context& context)

@@ -49,54 +49,61 @@
 #define GL_TEXTURE1_ARB 0x84C1
 #endif
 
-// The ES 2.0 entry points the library calls, looked up once per context by name. The GL 1.1
-// names that ES shares (glEnable, glClear, ...) are defined by this library itself, so ES is
-// only ever reached through these pointers.
+// The ES 2.0 entry points the library calls, looked up once per context by name (gl<Name>),
+// as X(return type, Name, (parameter types)). The GL 1.1 names that ES shares (glEnable,
+// glClear, ...) are defined by this library itself, so ES is only ever reached through these
+// pointers.
+// clang-format off
+#define GLES2_ES_FUNCTIONS(X) \
+    X(void, ActiveTexture, (GLenum)) \
+    X(void, AttachShader, (GLuint, GLuint)) \
+    X(void, BindAttribLocation, (GLuint, GLuint, const char*)) \
+    X(void, BindBuffer, (GLenum, GLuint)) \
+    X(void, BindTexture, (GLenum, GLuint)) \
+    X(void, BufferData, (GLenum, std::ptrdiff_t, const void*, GLenum)) \
+    X(void, BufferSubData, (GLenum, std::ptrdiff_t, std::ptrdiff_t, const void*)) \
+    X(void, Clear, (GLbitfield)) \
+    X(void, ClearColor, (GLfloat, GLfloat, GLfloat, GLfloat)) \
+    X(void, ClearDepthf, (GLfloat)) \
+    X(void, CompileShader, (GLuint)) \
+    X(GLuint, CreateProgram, ()) \
+    X(GLuint, CreateShader, (GLenum)) \
+    X(void, DepthFunc, (GLenum)) \
+    X(void, Disable, (GLenum)) \
+    X(void, DrawArrays, (GLenum, GLint, GLsizei)) \
+    X(void, DrawElements, (GLenum, GLsizei, GLenum, const void*)) \
+    X(void, Enable, (GLenum)) \
+    X(void, EnableVertexAttribArray, (GLuint)) \
+    X(void, GenBuffers, (GLsizei, GLuint*)) \
+    X(void, GenTextures, (GLsizei, GLuint*)) \
+    X(GLenum, GetError, ()) \
+    X(void, GetIntegerv, (GLenum, GLint*)) \
+    X(void, GetProgramInfoLog, (GLuint, GLsizei, GLsizei*, char*)) \
+    X(void, GetProgramiv, (GLuint, GLenum, GLint*)) \
+    X(void, GetShaderInfoLog, (GLuint, GLsizei, GLsizei*, char*)) \
+    X(void, GetShaderiv, (GLuint, GLenum, GLint*)) \
+    X(const GLubyte*, GetString, (GLenum)) \
+    X(GLint, GetUniformLocation, (GLuint, const char*)) \
+    X(void, LinkProgram, (GLuint)) \
+    X(void, PixelStorei, (GLenum, GLint)) \
+    X(void, ShaderSource, (GLuint, GLsizei, const char* const*, const GLint*)) \
+    X(void, TexImage2D, (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)) \
+    X(void, TexParameteri, (GLenum, GLenum, GLint)) \
+    X(void, Uniform1f, (GLint, GLfloat)) \
+    X(void, Uniform1i, (GLint, GLint)) \
+    X(void, Uniform3fv, (GLint, GLsizei, const GLfloat*)) \
+    X(void, Uniform4fv, (GLint, GLsizei, const GLfloat*)) \
+    X(void, UniformMatrix3fv, (GLint, GLsizei, GLboolean, const GLfloat*)) \
+    X(void, UniformMatrix4fv, (GLint, GLsizei, GLboolean, const GLfloat*)) \
+    X(void, UseProgram, (GLuint)) \
+    X(void, VertexAttribPointer, (GLuint, GLint, GLenum, GLboolean, GLsizei, const void*)) \
+    X(void, Viewport, (GLint, GLint, GLsizei, GLsizei))
+// clang-format on
+
 struct EsFunctions {
-    void(GLAPIENTRY* ActiveTexture)(GLenum);
-    void(GLAPIENTRY* AttachShader)(GLuint, GLuint);
-    void(GLAPIENTRY* BindAttribLocation)(GLuint, GLuint, const char*);
-    void(GLAPIENTRY* BindBuffer)(GLenum, GLuint);
-    void(GLAPIENTRY* BindTexture)(GLenum, GLuint);
-    void(GLAPIENTRY* BufferData)(GLenum, std::ptrdiff_t, const void*, GLenum);
-    void(GLAPIENTRY* BufferSubData)(GLenum, std::ptrdiff_t, std::ptrdiff_t, const void*);
-    void(GLAPIENTRY* Clear)(GLbitfield);
-    void(GLAPIENTRY* ClearColor)(GLfloat, GLfloat, GLfloat, GLfloat);
-    void(GLAPIENTRY* ClearDepthf)(GLfloat);
-    void(GLAPIENTRY* CompileShader)(GLuint);
-    GLuint(GLAPIENTRY* CreateProgram)();
-    GLuint(GLAPIENTRY* CreateShader)(GLenum);
-    void(GLAPIENTRY* DepthFunc)(GLenum);
-    void(GLAPIENTRY* Disable)(GLenum);
-    void(GLAPIENTRY* DrawArrays)(GLenum, GLint, GLsizei);
-    void(GLAPIENTRY* DrawElements)(GLenum, GLsizei, GLenum, const void*);
-    void(GLAPIENTRY* Enable)(GLenum);
-    void(GLAPIENTRY* EnableVertexAttribArray)(GLuint);
-    void(GLAPIENTRY* GenBuffers)(GLsizei, GLuint*);
-    void(GLAPIENTRY* GenTextures)(GLsizei, GLuint*);
-    GLenum(GLAPIENTRY* GetError)();
-    void(GLAPIENTRY* GetIntegerv)(GLenum, GLint*);
-    void(GLAPIENTRY* GetProgramInfoLog)(GLuint, GLsizei, GLsizei*, char*);
-    void(GLAPIENTRY* GetProgramiv)(GLuint, GLenum, GLint*);
-    void(GLAPIENTRY* GetShaderInfoLog)(GLuint, GLsizei, GLsizei*, char*);
-    void(GLAPIENTRY* GetShaderiv)(GLuint, GLenum, GLint*);
-    const GLubyte*(GLAPIENTRY* GetString)(GLenum);
-    GLint(GLAPIENTRY* GetUniformLocation)(GLuint, const char*);
-    void(GLAPIENTRY* LinkProgram)(GLuint);
-    void(GLAPIENTRY* PixelStorei)(GLenum, GLint);
-    void(GLAPIENTRY* ShaderSource)(GLuint, GLsizei, const char* const*, const GLint*);
-    void(GLAPIENTRY* TexImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum,
-                                 const void*);
-    void(GLAPIENTRY* TexParameteri)(GLenum, GLenum, GLint);
-    void(GLAPIENTRY* Uniform1f)(GLint, GLfloat);
-    void(GLAPIENTRY* Uniform1i)(GLint, GLint);
-    void(GLAPIENTRY* Uniform3fv)(GLint, GLsizei, const GLfloat*);
-    void(GLAPIENTRY* Uniform4fv)(GLint, GLsizei, const GLfloat*);
-    void(GLAPIENTRY* UniformMatrix3fv)(GLint, GLsizei, GLboolean, const GLfloat*);
-    void(GLAPIENTRY* UniformMatrix4fv)(GLint, GLsizei, GLboolean, const GLfloat*);
-    void(GLAPIENTRY* UseProgram)(GLuint);
-    void(GLAPIENTRY* VertexAttribPointer)(GLuint, GLint, GLenum, GLboolean, GLsizei, const void*);
-    void(GLAPIENTRY* Viewport)(GLint, GLint, GLsizei, GLsizei);
+#define GLES2_ES_POINTER(ret, name, params) ret(GLAPIENTRY* name) params;
+    GLES2_ES_FUNCTIONS(GLES2_ES_POINTER)
+#undef GLES2_ES_POINTER
 };
 
 namespace gles2 {
