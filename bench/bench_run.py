@@ -207,20 +207,96 @@ def size_round(figures, bins, root, display, size, env):
         figures.add_segment(f"size_{size[0]}x{size[1]}_{light}", fps_of(lines, light))
 
 
+WEB_BACKENDS = (("swiftshader", "SwiftShader"), ("llvmpipe", "ANGLE on llvmpipe (EGL)"))
+
+
 def web_round(figures, web, root, display, env):
-    """The web build in headless Chromium (bench/web_fps.js) beside this round's native frame step."""
+    """The web build in headless Chromium on two WebGL backends (bench/web_fps.js): the page by turns
+    with a bare WebGL page drawing the same recorded frame, by mean fps, beside this round's native
+    frame step. Page / bare: each page segment against each neighbouring bare segment."""
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web_fps.js")
     lines = run(["node", script, "--build", os.path.abspath(web), "--seconds", str(env["NWBENCH_SECONDS"]),
-                 "--warmup", str(env["NWBENCH_WARMUP"])], display, root, {}, timeout=180)
-    for label in ("web_off", "web_on", "web_paced_off"):
-        segment = fps_of(lines, label)
-        figures.add(label, segment["fps"])
-        figures.add(label + "_mean", segment["mean"])
-    # By mean frame rate: the page's frames come in bursts between the browser's own work, so its
-    # median frame says little about how many frames it shows.
+                 "--warmup", str(env["NWBENCH_WARMUP"]), "--pairs", "1" if env.get("NWBENCH_SMOKE") else "2"],
+                display, root, {}, timeout=900)
+    turns = {}
+    for words in lines:
+        if words[0] == "webgl_frame":
+            figures.info[f"webgl_{words[1]}_{words[2]}"] = dict(zip(words[3::2], words[4::2]))
+        elif words[0] == "webgl_bare":
+            backend, light, extra = words[1], words[2], dict(zip(words[3::2], words[4::2]))
+            share = float(extra["picture_share"])
+            if share < 0.999:
+                raise BenchError(f"the bare page draws another picture than the page ({backend}, lighting {light}: "
+                                 f"{share:.4%} of the pixels within 8 levels)")
+            key = f"bare_share_{backend}"
+            figures.info[key] = min(share, figures.info.get(key, 1.0))
+        elif words[0] == "web":
+            backend, label, fps = words[1], words[2], float(words[3])
+            figures.add(f"web_{backend}_{label}", fps)
+            # The frame's time outside its closing readPixels: the page's own work (or the bare one's).
+            wait = float(dict(zip(words[4::2], words[5::2]))["readpixels_ms"])
+            figures.add(f"web_{backend}_{label}_wait_ms", wait)
+            figures.add(f"web_{backend}_{label}_own_ms", 1000 / fps - wait)
+            who, light = label.split("_", 1)
+            turns.setdefault((backend, light), []).append((who, fps))
+    for (backend, light), sequence in turns.items():
+        if light == "paced_off":
+            continue
+        for (first, a), (second, b) in zip(sequence, sequence[1:]):
+            if {first, second} != {"page", "bare"}:
+                raise BenchError(f"web segments of {backend} {light} do not alternate: {sequence}")
+            page, bare = (a, b) if first == "page" else (b, a)
+            figures.add(f"ratio_web_{backend}_bare_{light}", page / bare)
+        pages = [fps for who, fps in sequence if who == "page"]
+        figures.add(f"ratio_web_{backend}_native_{light}",
+                    statistics.mean(pages) / figures.samples[f"step_{light}_mean"][-1])
+
+
+def print_web_table(figures):
+    s, info = figures.samples, figures.info
+    print()
+    print("The web build in headless Chromium, by mean fps over each segment (every frame ends with a 1-pixel "
+          "readPixels; frames unpaced unless said), by turns with the bare-best WebGL page drawing the same "
+          "recorded frame (bench/bare_webgl.html: objects made once, buffers static, draws merged, only the "
+          "frame's draws and state per frame), and beside the native frame step of the same round; "
+          "page / bare-best from each page segment and its neighbouring bare ones:")
+    for backend, name in WEB_BACKENDS:
+        if f"web_{backend}_page_off" not in s:
+            continue
+        frame = [info.get(f"webgl_{backend}_{light}", {}) for light in ("off", "on")]
+        print(f"{name}: the page's frame sends {frame[0].get('calls', '?')} / {frame[1].get('calls', '?')} WebGL "
+              f"calls, {frame[0].get('draws', '?')} / {frame[1].get('draws', '?')} draws and uploads "
+              f"{frame[0].get('upload_bytes', '?')} / {frame[1].get('upload_bytes', '?')} bytes (lighting off / on); "
+              f"the bare page's picture: at least {info.get(f'bare_share_{backend}', 0):.3%} of the pixels within 8 "
+              "levels of the page's")
+        print("| figure | min | median | max |")
+        print("|---|---|---|---|")
+        for label, key in ((f"{name}: web page fps, lighting off", f"web_{backend}_page_off"),
+                           (f"{name}: web page fps, lighting on", f"web_{backend}_page_on"),
+                           (f"{name}: web page fps, paced by the browser's frame callback", f"web_{backend}_page_paced_off"),
+                           (f"{name}: bare-best WebGL page fps, lighting off", f"web_{backend}_bare_off"),
+                           (f"{name}: bare-best WebGL page fps, lighting on", f"web_{backend}_bare_on"),
+                           (f"{name}: web page ms per frame in its closing readPixels, off / on",
+                            (f"web_{backend}_page_off_wait_ms", f"web_{backend}_page_on_wait_ms")),
+                           (f"{name}: web page ms per frame outside it, off / on",
+                            (f"web_{backend}_page_off_own_ms", f"web_{backend}_page_on_own_ms")),
+                           (f"{name}: bare-best page ms per frame in its readPixels, off / on",
+                            (f"web_{backend}_bare_off_wait_ms", f"web_{backend}_bare_on_wait_ms")),
+                           (f"{name}: bare-best page ms per frame outside it, off / on",
+                            (f"web_{backend}_bare_off_own_ms", f"web_{backend}_bare_on_own_ms")),
+                           (f"{name}: ratio web page / bare-best page, lighting off", f"ratio_web_{backend}_bare_off"),
+                           (f"{name}: ratio web page / bare-best page, lighting on", f"ratio_web_{backend}_bare_on"),
+                           (f"{name}: ratio web page / native frame step, lighting off", f"ratio_web_{backend}_native_off"),
+                           (f"{name}: ratio web page / native frame step, lighting on", f"ratio_web_{backend}_native_on")):
+            if isinstance(key, tuple):
+                if all(k in s for k in key):
+                    pairs = [triple(s[k], 2).split(" | ") for k in key]
+                    print(f"| {label} | " + " | ".join(f"{a} / {b}" for a, b in zip(*pairs)) + " |")
+            elif key in s:
+                print(f"| {label} | {triple(s[key], 3 if 'ratio' in key else 1)} |")
     for light in ("off", "on"):
-        figures.add(f"ratio_web_{light}",
-                    figures.samples[f"web_{light}_mean"][-1] / figures.samples[f"step_{light}_mean"][-1])
+        if f"step_{light}_mean" in s:
+            print(f"native frame step fps, lighting {light} (mean): {triple(s[f'step_{light}_mean'], 1)}")
 
 
 def callgrind_costs(path):
@@ -377,22 +453,8 @@ def print_table(figures, args, calls_per_frame, recorder_note):
         print(f"| whole process | {info['ir_empty_layer_total']:.0f} | {info['ir_empty_sdl_total']:.0f} |")
     elif "callgrind" in info:
         print(f"CPU instructions: {info['callgrind']}")
-    if "web_off" in s:
-        print()
-        print("The web build in headless Chromium (SwiftShader WebGL, frames unpaced unless said), against the "
-              "native frame step of the same round:")
-        print("| figure | min | median | max |")
-        print("|---|---|---|---|")
-        for label, key in (("web page fps, lighting off (median frame)", "web_off"),
-                           ("web page fps, lighting off (mean)", "web_off_mean"),
-                           ("web page fps, lighting on (median frame)", "web_on"),
-                           ("web page fps, lighting on (mean)", "web_on_mean"),
-                           ("web page fps, paced by the browser's frame callback", "web_paced_off"),
-                           ("native frame step fps, lighting off (mean)", "step_off_mean"),
-                           ("native frame step fps, lighting on (mean)", "step_on_mean"),
-                           ("ratio web page / native frame step by mean fps, lighting off", "ratio_web_off"),
-                           ("ratio web page / native frame step by mean fps, lighting on", "ratio_web_on")):
-            print(f"| {label} | {triple(s[key], 3 if key.startswith('ratio') else 1)} |")
+    if any(key.startswith("web_") for key in s):
+        print_web_table(figures)
     if "polls_per_peek" in s:
         print(f"SDL event calls per empty PeekMessageA: {statistics.median(s['polls_per_peek']):.3f}; "
               f"swap interval as the driver left it: {info.get('visual', '?').split()[-1]}")

@@ -9,7 +9,10 @@
 // on units 0 and 1, per-vertex fixed-function lighting (eight lights, positional or directional,
 // attenuation, the default light model, materials and GL_COLOR_MATERIAL in its default mode,
 // GL_NORMALIZE), depth test, clear and viewport; gluPerspective, gluLookAt and quadric spheres.
-// Each glBegin/glEnd and each gluSphere becomes one buffer upload and one draw.
+// Each glBegin/glEnd and each gluSphere goes to eye coordinates on the CPU and joins a run of
+// consecutive primitives of equal state (textures, lighting, material, projection; any modelview),
+// drawn as one; each run of a frame keeps ES buffers across frames and uploads only what differs
+// from the run drawn in its place the frame before. ES state and uniforms are set when they change.
 //
 // Where it stops short of GL 1.1: capabilities other than depth test, culling, blending,
 // dithering, lighting, the lights, colour material, normalisation and 2D texturing are refused
@@ -46,6 +49,20 @@ Gles2Context* gles2_current_context();
 // Frees a context's state (no longer current if it was). It issues no ES call: its ES objects go
 // with the ES context, which the backend destroys.
 void gles2_destroy_context(Gles2Context* context);
+
+// Draws what the current context still holds, and starts the next frame. Call it before the
+// frame is presented or read back, and before another ES context is made current.
+void gles2_finish_frame();
+
+// The ES context of `context` was lost (a lost WebGL context): ES's errors are no longer
+// reported to the program, whose calls go on as before.
+void gles2_context_lost(Gles2Context* context);
+
+// The ES context of `context` is usable again but has lost every object and all its state (a
+// WebGL context restored): makes the shaders, buffers and textures (their images and parameters
+// as last given) and ES's state again, so that the program draws on without noticing. Call it
+// with that ES context current. False (the reason on standard error) if a shader does not build.
+bool gles2_restore_context(Gles2Context* context);
 
 // The library's extension entry points by name ("glActiveTextureARB", "glMultiTexCoord2fARB"),
 // for a backend's wglGetProcAddress; null for any other name.

@@ -66,9 +66,23 @@ void reset_state(Gles2Context& context)
     context.texture_2d[0] = context.texture_2d[1] = false;
     context.binding[0] = context.binding[1] = 0;
     context.textures.clear();
+    context.next_texture_name = 1;
     context.lighting = context.normalize = context.color_material = false;
+    context.packed_serial = 0;
+    // ES's initial state.
+    context.es_state.active_unit = 0;
+    context.es_state.depth_test = context.es_state.cull_face = context.es_state.blend = false;
+    context.es_state.dither = true;
+    context.es_state.depth_func = GL_LESS;
+    std::memset(context.es_state.clear_color, 0, sizeof context.es_state.clear_color);
+    context.es_state.clear_depth = 1;
+    context.es_state.viewport_set = false;
+    context.es_state.unpack_alignment = 4;
+    context.lost = false;
     context.in_begin = false;
     context.begin_mode = 0;
+    context.run_open = false;
+    context.next_slot = 0;
     context.error = GL_NO_ERROR;
     gles2::reset_lighting(context);
 }
@@ -80,8 +94,8 @@ void APIENTRY gles2_active_texture_arb(GLenum unit)
         return;
     if (unit != GL_TEXTURE0_ARB && unit != GL_TEXTURE1_ARB)
         return gles2::raise(*context, GL_INVALID_ENUM);
+    // ES's unit follows when a texture call needs it (gles2_texture.cpp).
     context->active_unit = static_cast<int>(unit - GL_TEXTURE0_ARB);
-    context->es.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(context->active_unit));
 }
 
 // Allowed between glBegin and glEnd, as every current-attribute call.
@@ -107,6 +121,38 @@ Gles2Context* gles2_create_context(gles2_loader loader)
     reset_state(*context);
     current = context;
     return context;
+}
+
+void gles2_finish_frame()
+{
+    if (current != nullptr)
+        gles2::start_frame(*current);
+}
+
+void gles2_context_lost(Gles2Context* context)
+{
+    if (context != nullptr)
+        context->lost = true;
+}
+
+bool gles2_restore_context(Gles2Context* context)
+{
+    Gles2Context* saved = current;
+    current = context;
+    for (gles2::Program& program : context->programs) {
+        program.id = 0;
+        program.sent_valid = false;
+    }
+    context->run_open = false;  // drawn on the old objects, if at all
+    gles2::forget_buffers(*context);
+    bool ok = gles2::set_up_drawing(*context);
+    if (ok) {
+        gles2::rebuild_textures(*context);
+        gles2::reapply_es_state(*context);
+        context->lost = false;
+    }
+    current = saved;
+    return ok;
 }
 
 void gles2_make_current(Gles2Context* context)
@@ -139,14 +185,20 @@ gles2_proc gles2_get_proc_address(const char* name)
 
 extern "C" {
 
-// The library's errors first, then those of ES (which the library's own calls may raise).
+// The library's errors first, then those of ES (which the library's own calls may raise, the
+// draws it still holds included).
 GLenum GLAPIENTRY glGetError(void)
 {
     if (current == nullptr)
         return GL_NO_ERROR;
+    gles2::flush(*current);
     GLenum error = current->error;
     current->error = GL_NO_ERROR;
-    return error != GL_NO_ERROR ? error : current->es.GetError();
+    if (error != GL_NO_ERROR)
+        return error;
+    // A lost context's errors (WebGL's CONTEXT_LOST_WEBGL) are the page's, not the program's.
+    error = current->es.GetError();
+    return current->lost ? GL_NO_ERROR : error;
 }
 
 const GLubyte* GLAPIENTRY glGetString(GLenum name)

@@ -1,5 +1,6 @@
 // platform/gles2/gles2_glu.cpp - GLU quadrics with their default settings (filled, smooth
-// normals pointing outwards, no texture coordinates): gluSphere as one draw of triangles.
+// normals pointing outwards, no texture coordinates): gluSphere as one primitive, a triangle
+// strip, drawn as any glBegin/glEnd is.
 #include <cmath>
 #include <new>
 

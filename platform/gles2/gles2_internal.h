@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 // The program's GL and GLU declarations: the library defines those functions.
@@ -136,12 +137,26 @@ struct Material {
     float shininess;
 };
 
-// One texture object as far as completeness goes: GL 1.1 draws a unit whose texture is not
-// complete as if texturing were off there, where ES would sample black.
+// One image level as given, kept so that a texture can be made again on a new ES context.
+struct TextureLevel {
+    GLint level, internal_format;
+    GLsizei width, height;
+    GLenum format, type;
+    GLint alignment;  // GL_UNPACK_ALIGNMENT at the upload
+    bool has_pixels;
+    std::vector<unsigned char> pixels;
+};
+
+// One texture object: the program's name, the ES object behind it, what GL 1.1's completeness
+// rule needs (a unit whose texture is not complete draws as if texturing were off there, where
+// ES would sample black), and its parameters and images for rebuilding it.
 struct TextureInfo {
     GLuint name;
+    GLuint es_name;    // 0 until first bound (and for the default texture, name 0)
     bool has_image;    // level 0 given with power-of-two sides
     GLint min_filter;  // a mipmap filter makes a level-0-only texture incomplete
+    std::vector<std::pair<GLenum, GLint>> parameters;  // as last set, one entry per name
+    std::vector<TextureLevel> levels;
 };
 
 // One vertex as the shaders take it.
@@ -159,12 +174,52 @@ struct Uniforms {
     GLint light_position, light_ambient, light_diffuse, light_specular, attenuation;
 };
 
+// The lights as the shaders take them: the enabled ones packed in light-number order.
+struct PackedLights {
+    int count;
+    float position[light_count][4], ambient[light_count][4], diffuse[light_count][4];
+    float specular[light_count][4], attenuation[light_count][3];
+};
+
+// What every draw of a merged run shares apart from ES's own state (which is set when it
+// changes, after the run is drawn): the variant and its uniforms. Vertices come in eye
+// coordinates, so the modelview is no part of it. What a variant does not read is left at zero,
+// so that runs merge across changes that cannot show.
+struct DrawState {
+    int variant;
+    GLenum es_mode;  // GL_TRIANGLES or GL_LINES, indexed
+    Mat4 projection;
+    int normalize, color_material;
+    unsigned light_serial;
+    Material material;
+};
+
 // What a program's uniforms last received, so a draw sends only what changed.
 struct SentState {
-    unsigned matrix_serial;
+    Mat4 projection;
     unsigned light_serial;
     int normalize, color_material;
     Material material;
+};
+
+// One primitive of a run as the program gave it: its glBegin mode, its vertices' place in the
+// run's vertices, and the modelview they are drawn with.
+struct Block {
+    GLenum mode;
+    unsigned first, count;
+    Mat4 modelview;
+};
+
+// A vertex and an index buffer on ES that hold one run's vertices across frames, with a copy of
+// what they hold and of the primitives they were made from: a run drawn in the same place next
+// frame from the same primitives is drawn as it is, and one that differs uploads only the range
+// that changed.
+struct Slot {
+    GLuint vertex_buffer, index_buffer;  // 0 until first used
+    std::vector<Vertex> given;           // as the program gave them
+    std::vector<Block> blocks;
+    std::vector<Vertex> vertices;        // in eye coordinates, as the buffers hold them
+    std::vector<unsigned short> indices;
 };
 
 // One variant of the shader program, specialised as GL's fixed function is for the state at
@@ -187,10 +242,6 @@ struct Gles2Context {
     EsFunctions es;
     gles2::Program programs[gles2::program_variants];
     int used_program;         // variant in use on ES, or -1
-    GLuint buffer;            // the one vertex buffer, reused by every draw
-    size_t buffer_capacity;   // bytes allocated in it
-    GLuint quad_indices;      // element buffer: two triangles per quad, shared by all draws
-    size_t quad_capacity;     // quads it holds
     std::vector<float> sphere_strip;  // unit-sphere strip of the last slices and stacks
     GLint sphere_slices, sphere_stacks;
 
@@ -202,20 +253,47 @@ struct Gles2Context {
     float texcoord[2][2];
     int active_unit;
     bool texture_2d[2];
-    GLuint binding[2];
+    GLuint binding[2];  // the program's names
     std::vector<gles2::TextureInfo> textures;
+    GLuint next_texture_name;
     GLsizei proxy_width, proxy_height;  // level 0 of GL_PROXY_TEXTURE_2D: 0 x 0 when refused
 
     bool lighting, normalize, color_material;
     gles2::Light lights[gles2::light_count];
-    unsigned light_serial;  // bumped by every light change
+    unsigned light_serial;  // bumped by every change of the lights' values
+    gles2::PackedLights packed;  // the lights of light_serial `packed_serial`
+    unsigned packed_serial;
     gles2::Material front;
+
+    // ES's own state as the library last set it: calls that would not change it are not made,
+    // and a new ES context gets it all again (gles2_restore_context).
+    struct {
+        int active_unit;
+        bool depth_test, cull_face, blend, dither;
+        GLenum depth_func;
+        GLfloat clear_color[4], clear_depth;
+        bool viewport_set;
+        GLint viewport[4];
+        GLint unpack_alignment;
+    } es_state;
+    bool lost;  // the ES context is lost: its errors are not the program's
 
     bool in_begin;
     GLenum begin_mode;
     std::vector<gles2::Vertex> pending;   // vertices since glBegin
-    std::vector<gles2::Vertex> triangles; // quads beyond the index buffer's reach, as triangles
-    std::vector<unsigned short> indices;  // building the quad index buffer
+
+    // The run being gathered: consecutive draws of equal DrawState, drawn as one when something
+    // else must be drawn or ES's state changes (gles2::flush).
+    bool run_open;
+    gles2::DrawState run_state;
+    gles2::PackedLights run_lights;
+    std::vector<gles2::Vertex> run_given;   // the run's primitives as given
+    std::vector<gles2::Block> run_blocks;
+    std::vector<gles2::Vertex> run_vertices;  // made from them when they differ from the slot's
+    std::vector<unsigned short> run_indices;
+    std::vector<unsigned> block_indices;      // one primitive's, while cutting it
+    std::vector<gles2::Slot> slots;  // by the run's place in the frame
+    size_t next_slot;
     GLenum error;  // the first GL 1.1 error the library raised since the last glGetError
 };
 
@@ -244,21 +322,36 @@ void multiply_current(Gles2Context& context, const Mat4& m);
 void begin_batch(Gles2Context& context, GLenum mode);
 // Appends a vertex with the current colour, normal and coordinates (normal as given).
 void add_vertex(Gles2Context& context, float x, float y, float z);
-// Draws the batch: one upload, one draw.
+// Ends the batch: its vertices join the open run, or start one.
 void end_batch(Gles2Context& context);
+// Draws the open run, if any: before any change of ES's state and at the end of a frame.
+void flush(Gles2Context& context);
+// The next frame's runs take the slots from the first again.
+void start_frame(Gles2Context& context);
+// Forgets every ES buffer (their ES context is gone).
+void forget_buffers(Gles2Context& context);
 
-// Shaders (gles2_shaders.cpp). Builds the first variant and the vertex buffer's layout; false
-// (with the reason on standard error) when ES refuses the shaders.
+// Shaders (gles2_shaders.cpp). Builds the first variant and enables the vertex attributes;
+// false (with the reason on standard error) when ES refuses the shaders.
 bool set_up_drawing(Gles2Context& context);
+// Points the attributes into the vertex buffer bound now (gles2::Vertex's layout).
+void point_attributes(const Gles2Context& context);
 // The variant for the state at hand, in use on ES; null if it cannot be built.
 Program* use_program(Gles2Context& context, int variant);
 
-// Uniforms (gles2_uniforms.cpp): picks the variant for the state at hand and brings its
-// uniforms up to the GL 1.1 state; false when no program can draw.
-bool prepare_program(Gles2Context& context);
+// Uniforms (gles2_uniforms.cpp). The DrawState of a draw made now (lights packed into
+// context.packed); the variant of a run in use on ES with its uniforms, false when no program can
+// draw.
+DrawState draw_state(Gles2Context& context, GLenum es_mode);
+bool prepare_program(Gles2Context& context, const DrawState& state, const PackedLights& lights);
 
-// Textures (gles2_texture.cpp): whether a unit draws with its texture.
+// Textures (gles2_texture.cpp): whether a unit draws with its texture; every texture made
+// again on a new ES context.
 bool unit_textured(const Gles2Context& context, int unit);
+void rebuild_textures(Gles2Context& context);
+
+// ES state (gles2_state.cpp): ES's state set again on a new ES context.
+void reapply_es_state(Gles2Context& context);
 
 // Lights and material defaults (gles2_state.cpp).
 void reset_lighting(Gles2Context& context);

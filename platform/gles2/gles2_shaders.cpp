@@ -210,25 +210,23 @@ Program* use_program(Gles2Context& context, int variant)
 
 bool set_up_drawing(Gles2Context& context)
 {
-    const EsFunctions& es = context.es;
     context.used_program = -1;
     if (use_program(context, 0) == nullptr)
         return false;
-    es.GenBuffers(1, &context.buffer);
-    es.BindBuffer(GL_ARRAY_BUFFER, context.buffer);
-    context.buffer_capacity = 0;
-    context.quad_indices = 0;
-    context.quad_capacity = 0;
-    context.sphere_strip.clear();
+    for (GLuint slot = 0; slot < 5; slot++)
+        context.es.EnableVertexAttribArray(slot);
+    return true;
+}
+
+void point_attributes(const Gles2Context& context)
+{
     const GLint sizes[] = {3, 4, 3, 2, 2};
     const size_t offsets[] = {offsetof(Vertex, position), offsetof(Vertex, color), offsetof(Vertex, normal),
                               offsetof(Vertex, texcoord), offsetof(Vertex, texcoord) + 2 * sizeof(float)};
     for (GLuint slot = 0; slot < 5; slot++) {
-        es.EnableVertexAttribArray(slot);
-        es.VertexAttribPointer(slot, sizes[slot], GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                               reinterpret_cast<const void*>(offsets[slot]));
+        context.es.VertexAttribPointer(slot, sizes[slot], GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                                       reinterpret_cast<const void*>(offsets[slot]));
     }
-    return true;
 }
 
 }  // namespace gles2

@@ -34,9 +34,36 @@ void reset_lighting(Gles2Context& context)
     context.front.shininess = 0;
 }
 
+void reapply_es_state(Gles2Context& context)
+{
+    const EsFunctions& es = context.es;
+    auto& state = context.es_state;
+    (state.depth_test ? es.Enable : es.Disable)(GL_DEPTH_TEST);
+    (state.cull_face ? es.Enable : es.Disable)(GL_CULL_FACE);
+    (state.blend ? es.Enable : es.Disable)(GL_BLEND);
+    (state.dither ? es.Enable : es.Disable)(GL_DITHER);
+    es.DepthFunc(state.depth_func);
+    es.ClearColor(state.clear_color[0], state.clear_color[1], state.clear_color[2], state.clear_color[3]);
+    es.ClearDepthf(state.clear_depth);
+    if (state.viewport_set)
+        es.Viewport(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]);
+}
+
 }  // namespace gles2
 
 namespace {
+
+// ES's own flag for a capability it keeps, or null.
+bool* es_flag(Gles2Context& context, GLenum cap)
+{
+    switch (cap) {
+    case GL_DEPTH_TEST: return &context.es_state.depth_test;
+    case GL_CULL_FACE: return &context.es_state.cull_face;
+    case GL_BLEND: return &context.es_state.blend;
+    case GL_DITHER: return &context.es_state.dither;
+    default: return nullptr;
+    }
+}
 
 // The library's own flag for a capability, or null for those ES keeps.
 bool* own_flag(Gles2Context& context, GLenum cap)
@@ -69,13 +96,19 @@ void set_capability(GLenum cap, bool on)
     if (context == nullptr)
         return;
     bool* flag = own_flag(*context, cap);
+    bool* es = es_flag(*context, cap);
     if (flag != nullptr) {
+        bool changed = *flag != on;
         *flag = on;
-        if (cap >= GL_LIGHT0 && cap < GL_LIGHT0 + gles2::light_count)
+        if (changed && cap >= GL_LIGHT0 && cap < GL_LIGHT0 + gles2::light_count)
             context->light_serial++;
         if (cap == GL_COLOR_MATERIAL)
             track_color(*context);
-    } else if (cap == GL_DEPTH_TEST || cap == GL_CULL_FACE || cap == GL_BLEND || cap == GL_DITHER) {
+    } else if (es != nullptr) {
+        if (*es == on)
+            return;
+        gles2::flush(*context);
+        *es = on;
         (on ? context->es.Enable : context->es.Disable)(cap);
     } else {
         gles2::raise(*context, GL_INVALID_ENUM);
@@ -130,36 +163,64 @@ void GLAPIENTRY glHint(GLenum, GLenum)
 void GLAPIENTRY glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context != nullptr)
-        context->es.ClearColor(red, green, blue, alpha);
+    if (context == nullptr)
+        return;
+    GLfloat* kept = context->es_state.clear_color;
+    kept[0] = red;
+    kept[1] = green;
+    kept[2] = blue;
+    kept[3] = alpha;
+    context->es.ClearColor(red, green, blue, alpha);
 }
 
 void GLAPIENTRY glClearDepth(GLclampd depth)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context != nullptr)
-        context->es.ClearDepthf(static_cast<GLfloat>(depth));
+    if (context == nullptr)
+        return;
+    context->es_state.clear_depth = static_cast<GLfloat>(depth);
+    context->es.ClearDepthf(static_cast<GLfloat>(depth));
 }
 
 void GLAPIENTRY glDepthFunc(GLenum func)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context != nullptr)
-        context->es.DepthFunc(func);
+    if (context == nullptr || (context->es_state.depth_func == func))
+        return;
+    gles2::flush(*context);
+    context->es.DepthFunc(func);
+    // An enum ES refuses leaves its function as it was.
+    if (func >= GL_NEVER && func <= GL_ALWAYS)
+        context->es_state.depth_func = func;
 }
 
 void GLAPIENTRY glClear(GLbitfield mask)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context != nullptr)
-        context->es.Clear(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
+    if (context == nullptr)
+        return;
+    gles2::flush(*context);
+    context->es.Clear(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
 }
 
 void GLAPIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context != nullptr)
-        context->es.Viewport(x, y, width, height);
+    if (context == nullptr)
+        return;
+    auto& kept = context->es_state;
+    if (kept.viewport_set && kept.viewport[0] == x && kept.viewport[1] == y && kept.viewport[2] == width &&
+        kept.viewport[3] == height)
+        return;
+    gles2::flush(*context);
+    context->es.Viewport(x, y, width, height);
+    if (width >= 0 && height >= 0) {
+        kept.viewport_set = true;
+        kept.viewport[0] = x;
+        kept.viewport[1] = y;
+        kept.viewport[2] = width;
+        kept.viewport[3] = height;
+    }
 }
 
 void GLAPIENTRY glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
@@ -190,6 +251,7 @@ void GLAPIENTRY glLightfv(GLenum light, GLenum pname, const GLfloat* params)
     if (light < GL_LIGHT0 || light >= GL_LIGHT0 + gles2::light_count)
         return gles2::raise(*context, GL_INVALID_ENUM);
     gles2::Light& target = context->lights[light - GL_LIGHT0];
+    gles2::Light before = target;
     switch (pname) {
     case GL_AMBIENT: copy4(target.ambient, params); break;
     case GL_DIFFUSE: copy4(target.diffuse, params); break;
@@ -206,7 +268,14 @@ void GLAPIENTRY glLightfv(GLenum light, GLenum pname, const GLfloat* params)
     case GL_QUADRATIC_ATTENUATION: target.attenuation[2] = params[0]; break;
     default: return gles2::raise(*context, GL_INVALID_ENUM);
     }
-    context->light_serial++;
+    // Set again to what it was (as each frame does), it changes nothing the shaders see.
+    bool same = std::memcmp(&before.ambient, &target.ambient, sizeof before.ambient) == 0 &&
+                std::memcmp(&before.diffuse, &target.diffuse, sizeof before.diffuse) == 0 &&
+                std::memcmp(&before.specular, &target.specular, sizeof before.specular) == 0 &&
+                std::memcmp(&before.position, &target.position, sizeof before.position) == 0 &&
+                std::memcmp(before.attenuation, target.attenuation, sizeof before.attenuation) == 0;
+    if (!same)
+        context->light_serial++;
 }
 
 // One-sided lighting draws every face with the front material, so only GL_FRONT (and

@@ -1,30 +1,33 @@
-// platform/gles2/gles2_uniforms.cpp - the shader variant a draw needs and its uniforms: the
-// matrices, and for lit drawing the packed lights and the material, each sent only when it
-// changed since that variant last drew.
+// platform/gles2/gles2_uniforms.cpp - the state a draw needs (gles2::DrawState: the shader
+// variant and its uniforms) and the uniforms themselves: the projection, and for lit drawing the
+// packed lights and the material, each sent only when it changed since that variant last drew.
 #include <cstring>
 
 #include "platform/gles2/gles2_internal.h"
 
 namespace {
 
-void send_matrices(const Gles2Context& context, const gles2::Uniforms& u)
+// Positions arrive in eye coordinates (gles2_draw.cpp): the modelview and normal matrices are
+// identities, and the projection alone takes them to clip coordinates.
+void send_projection(const Gles2Context& context, const gles2::Uniforms& u, const gles2::Mat4& projection)
 {
-    const gles2::Mat4& modelview = context.modelview.entries[context.modelview.depth - 1];
-    const gles2::Mat4& projection = context.projection.entries[context.projection.depth - 1];
-    gles2::Mat4 mvp = gles2::multiply(projection, modelview);
-    context.es.UniformMatrix4fv(u.mvp, 1, GL_FALSE, mvp.m);
+    context.es.UniformMatrix4fv(u.mvp, 1, GL_FALSE, projection.m);
+}
+
+void send_identities(const Gles2Context& context, const gles2::Uniforms& u)
+{
     if (u.modelview < 0)
         return;  // an unlit variant
-    float normals[9];
-    gles2::normal_matrix(modelview, normals);
-    context.es.UniformMatrix4fv(u.modelview, 1, GL_FALSE, modelview.m);
+    gles2::Mat4 identity = gles2::identity();
+    const float normals[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    context.es.UniformMatrix4fv(u.modelview, 1, GL_FALSE, identity.m);
     context.es.UniformMatrix3fv(u.normal_matrix, 1, GL_FALSE, normals);
 }
 
 // The enabled lights, packed in light-number order.
-void send_lights(const Gles2Context& context, const gles2::Uniforms& u)
+void pack_lights(const Gles2Context& context, gles2::PackedLights& packed)
 {
-    float position[8][4], ambient[8][4], diffuse[8][4], specular[8][4], attenuation[8][3];
+    std::memset(&packed, 0, sizeof packed);
     int count = 0;
     for (const gles2::Light& light : context.lights) {
         if (!light.enabled)
@@ -33,27 +36,32 @@ void send_lights(const Gles2Context& context, const gles2::Uniforms& u)
         const float* p = light.position.v;
         bool positional = p[3] != 0;
         for (int c = 0; c < 3; c++)
-            position[count][c] = positional ? p[c] / p[3] : p[c];
-        position[count][3] = positional ? 1.0f : 0.0f;
-        std::memcpy(ambient[count], light.ambient.v, sizeof ambient[count]);
-        std::memcpy(diffuse[count], light.diffuse.v, sizeof diffuse[count]);
-        std::memcpy(specular[count], light.specular.v, sizeof specular[count]);
+            packed.position[count][c] = positional ? p[c] / p[3] : p[c];
+        packed.position[count][3] = positional ? 1.0f : 0.0f;
+        std::memcpy(packed.ambient[count], light.ambient.v, sizeof packed.ambient[count]);
+        std::memcpy(packed.diffuse[count], light.diffuse.v, sizeof packed.diffuse[count]);
+        std::memcpy(packed.specular[count], light.specular.v, sizeof packed.specular[count]);
         for (int c = 0; c < 3; c++)
-            attenuation[count][c] = positional ? light.attenuation[c] : (c == 0 ? 1.0f : 0.0f);
+            packed.attenuation[count][c] = positional ? light.attenuation[c] : (c == 0 ? 1.0f : 0.0f);
         count++;
     }
-    if (count == 0)
-        return;
-    context.es.Uniform4fv(u.light_position, count, position[0]);
-    context.es.Uniform4fv(u.light_ambient, count, ambient[0]);
-    context.es.Uniform4fv(u.light_diffuse, count, diffuse[0]);
-    context.es.Uniform4fv(u.light_specular, count, specular[0]);
-    context.es.Uniform3fv(u.attenuation, count, attenuation[0]);
+    packed.count = count;
 }
 
-void send_material(const Gles2Context& context, const gles2::Uniforms& u)
+void send_lights(const Gles2Context& context, const gles2::Uniforms& u, const gles2::PackedLights& packed)
 {
-    const gles2::Material& m = context.front;
+    int count = packed.count;
+    if (count == 0)
+        return;
+    context.es.Uniform4fv(u.light_position, count, packed.position[0]);
+    context.es.Uniform4fv(u.light_ambient, count, packed.ambient[0]);
+    context.es.Uniform4fv(u.light_diffuse, count, packed.diffuse[0]);
+    context.es.Uniform4fv(u.light_specular, count, packed.specular[0]);
+    context.es.Uniform3fv(u.attenuation, count, packed.attenuation[0]);
+}
+
+void send_material(const Gles2Context& context, const gles2::Uniforms& u, const gles2::Material& m)
+{
     context.es.Uniform4fv(u.material_ambient, 1, m.ambient.v);
     context.es.Uniform4fv(u.material_diffuse, 1, m.diffuse.v);
     context.es.Uniform4fv(u.material_specular, 1, m.specular.v);
@@ -106,29 +114,55 @@ int program_variant(const Gles2Context& context)
 
 namespace gles2 {
 
-bool prepare_program(Gles2Context& context)
+DrawState draw_state(Gles2Context& context, GLenum es_mode)
 {
-    int variant = program_variant(context);
-    gles2::Program* program = gles2::use_program(context, variant);
+    DrawState state;
+    std::memset(&state, 0, sizeof state);  // compared bytewise
+    state.variant = program_variant(context);
+    state.es_mode = es_mode;
+    state.projection = context.projection.entries[context.projection.depth - 1];
+    if (!context.lighting)
+        return state;
+    state.normalize = context.normalize ? 1 : 0;
+    state.color_material = context.color_material ? 1 : 0;
+    state.light_serial = context.light_serial;
+    state.material = context.front;
+    if (context.color_material) {
+        // The colour stands in for them.
+        std::memset(&state.material.ambient, 0, sizeof state.material.ambient);
+        std::memset(&state.material.diffuse, 0, sizeof state.material.diffuse);
+    }
+    if (context.packed_serial != context.light_serial) {
+        pack_lights(context, context.packed);
+        context.packed_serial = context.light_serial;
+    }
+    return state;
+}
+
+bool prepare_program(Gles2Context& context, const DrawState& state, const PackedLights& lights)
+{
+    gles2::Program* program = gles2::use_program(context, state.variant);
     if (program == nullptr)
         return false;
     gles2::SentState& sent = program->sent;
     const gles2::Uniforms& u = program->uniforms;
     bool force = !program->sent_valid;
     program->sent_valid = true;
-    if (force || sent.matrix_serial != context.matrix_serial)
-        send_matrices(context, u);
-    sent.matrix_serial = context.matrix_serial;
-    if (!context.lighting)
-        return true;
-    send_flag(context, u.normalize, sent.normalize, context.normalize, force);
-    send_flag(context, u.color_material, sent.color_material, context.color_material, force);
-    if (force || sent.light_serial != context.light_serial)
-        send_lights(context, u);
-    sent.light_serial = context.light_serial;
-    if (force || std::memcmp(&sent.material, &context.front, sizeof sent.material) != 0)
-        send_material(context, u);
-    sent.material = context.front;
+    if (force)
+        send_identities(context, u);
+    if (force || std::memcmp(&sent.projection, &state.projection, sizeof sent.projection) != 0)
+        send_projection(context, u, state.projection);
+    sent.projection = state.projection;
+    if (state.variant < 4)
+        return true;  // unlit
+    send_flag(context, u.normalize, sent.normalize, state.normalize != 0, force);
+    send_flag(context, u.color_material, sent.color_material, state.color_material != 0, force);
+    if (force || sent.light_serial != state.light_serial)
+        send_lights(context, u, lights);
+    sent.light_serial = state.light_serial;
+    if (force || std::memcmp(&sent.material, &state.material, sizeof sent.material) != 0)
+        send_material(context, u, state.material);
+    sent.material = state.material;
     return true;
 }
 

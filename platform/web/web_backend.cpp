@@ -3,6 +3,7 @@
 // a message box the page's own dialog, a full-screen mode the page's display element shown full
 // screen by the browser, a hidden tab every window minimised. The operations call the page's
 // JavaScript (below) and emscripten's HTML5 API directly; the page's input is web_input.cpp's.
+#include <cstdint>
 #include <cstdio>
 
 #include <emscripten.h>
@@ -22,6 +23,7 @@ struct NativeWindow {
 struct NativeContext {
     bool in_use;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE webgl;
+    int canvas;
     Gles2Context* gl;
 };
 
@@ -155,6 +157,23 @@ EM_JS(void, screen_mode, (int* width, int* height, int* bits), {
     HEAP32[bits >> 2] = screen.colorDepth >= 24 ? 24 : 16;
 });
 
+// The line under the picture while a lost WebGL context is being restored: 1 while the page
+// waits for the browser to give it back (after a while it says how to start again, as the
+// browser may never do so), 2 when it came back unusable, 0 to take the line away.
+EM_JS(void, show_context_note, (int state), {
+    var note = document.getElementById("context-note");
+    if (!note) return;
+    clearTimeout(Module.contextNoteTimer);
+    var reload = "The picture could not be restored. Reload the page to start nightwalk again.";
+    note.hidden = state === 0;
+    if (state === 0) note.textContent = "";
+    if (state === 2) note.textContent = reload;
+    if (state === 1) {
+        note.textContent = "The browser has reset its graphics; the picture is being restored\u2026";
+        Module.contextNoteTimer = setTimeout(function() { note.textContent = reload; }, 8000);
+    }
+});
+
 
 // ---- The backend's books ----
 
@@ -194,11 +213,84 @@ const NativeDisplayMode scaled_modes[] = {
     {1920, 1080, 24, 0},
 };
 
-// The canvas with its focus callbacks gone; its keys stay queued for whichever window has the
-// focus when they are taken.
+// What happened to each canvas's WebGL context since the backend last asked: lost (the page then
+// shows a line that the picture is being restored) and/or given back, without its objects.
+const int context_was_lost = 1;
+const int context_was_restored = 2;
+struct ContextWatch {
+    int canvas;  // 0: a free entry
+    int changes;
+    bool lost;  // lost and not given back yet
+};
+const int max_watched = 16;
+ContextWatch watched[max_watched];
+
+ContextWatch* watch_of(int canvas)
+{
+    for (ContextWatch& watch : watched) {
+        if (watch.canvas == canvas) return &watch;
+    }
+    return nullptr;
+}
+
+int canvas_of(void* user_data)
+{
+    return static_cast<int>(reinterpret_cast<intptr_t>(user_data));
+}
+
+// A lost context is taken (its default prevented), so that the browser gives it back when it
+// can; the program draws on meanwhile, into nothing.
+EM_BOOL on_context_lost(int, const void*, void* user_data)
+{
+    ContextWatch* watch = watch_of(canvas_of(user_data));
+    if (watch != nullptr) {
+        watch->changes |= context_was_lost;
+        watch->lost = true;
+    }
+    show_context_note(1);
+    return EM_TRUE;
+}
+
+EM_BOOL on_context_restored(int, const void*, void* user_data)
+{
+    ContextWatch* watch = watch_of(canvas_of(user_data));
+    if (watch != nullptr) {
+        watch->changes |= context_was_restored;
+        watch->lost = false;
+    }
+    return EM_TRUE;
+}
+
+int take_context_changes(int canvas)
+{
+    ContextWatch* watch = watch_of(canvas);
+    if (watch == nullptr) return 0;
+    int changes = watch->changes;
+    watch->changes = 0;
+    return changes;
+}
+
+void selector_of(int canvas, char* selector, size_t size)
+{
+    std::snprintf(selector, size, "#window-%d", canvas);
+}
+
+// The canvas with its callbacks gone; its keys stay queued for whichever window has the focus
+// when they are taken.
 void remove_canvas(int canvas)
 {
     web_forget_canvas(canvas);
+    ContextWatch* watch = watch_of(canvas);
+    if (watch != nullptr) {
+        char selector[32];
+        selector_of(canvas, selector, sizeof selector);
+        emscripten_set_webglcontextlost_callback(selector, nullptr, EM_FALSE, nullptr);
+        emscripten_set_webglcontextrestored_callback(selector, nullptr, EM_FALSE, nullptr);
+        // A window that goes while its context is lost (F1 then) takes the line with it; the
+        // next window has a context of its own.
+        if (watch->lost || watch->changes != 0) show_context_note(0);
+        *watch = ContextWatch{0, 0, false};
+    }
     remove_canvas_element(canvas);
 }
 
@@ -206,7 +298,7 @@ void remove_canvas(int canvas)
 EMSCRIPTEN_WEBGL_CONTEXT_HANDLE create_webgl_context(int canvas)
 {
     char selector[32];
-    std::snprintf(selector, sizeof selector, "#window-%d", canvas);
+    selector_of(canvas, selector, sizeof selector);
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
     attributes.alpha = EM_FALSE;  // the clear colour's alpha must not show the page through
@@ -219,7 +311,18 @@ EMSCRIPTEN_WEBGL_CONTEXT_HANDLE create_webgl_context(int canvas)
     attributes.minorVersion = 0;
     attributes.enableExtensionsByDefault = EM_TRUE;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(selector, &attributes);
-    if (context <= 0) tell_page_no_webgl();
+    if (context <= 0) {
+        tell_page_no_webgl();
+        return context;
+    }
+    ContextWatch* watch = watch_of(canvas);
+    if (watch == nullptr) watch = watch_of(0);
+    if (watch != nullptr) {
+        *watch = ContextWatch{canvas, 0, false};
+        void* user_data = reinterpret_cast<void*>(static_cast<intptr_t>(canvas));
+        emscripten_set_webglcontextlost_callback(selector, user_data, EM_FALSE, on_context_lost);
+        emscripten_set_webglcontextrestored_callback(selector, user_data, EM_FALSE, on_context_restored);
+    }
     return context;
 }
 
@@ -281,6 +384,7 @@ NativeContext* native_create_context(NativeWindow* window)
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE webgl = create_webgl_context(window->canvas);
     if (webgl <= 0) return nullptr;
     // The GL 1.1 state is made on the new context, then the current pair is put back.
+    gles2_finish_frame();  // what the current context holds is drawn there
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE saved_webgl = emscripten_webgl_get_current_context();
     Gles2Context* saved_gl = gles2_current_context();
     Gles2Context* gl = emscripten_webgl_make_context_current(webgl) == EMSCRIPTEN_RESULT_SUCCESS
@@ -292,12 +396,13 @@ NativeContext* native_create_context(NativeWindow* window)
         emscripten_webgl_destroy_context(webgl);
         return nullptr;
     }
-    *context = NativeContext{true, webgl, gl};
+    *context = NativeContext{true, webgl, window->canvas, gl};
     return context;
 }
 
 bool native_make_current(NativeWindow*, NativeContext* context)
 {
+    gles2_finish_frame();
     if (context == nullptr) {
         gles2_make_current(nullptr);
         emscripten_webgl_make_context_current(0);
@@ -315,10 +420,35 @@ void native_delete_context(NativeContext* context)
     context->in_use = false;
 }
 
+namespace {
+
+// A context the browser lost draws nothing until it is given back; then the library makes its
+// objects and state again on it, and the next frame is whole, without the program knowing.
+void watch_lost_contexts()
+{
+    for (NativeContext& context : contexts) {
+        if (!context.in_use) continue;
+        int changes = take_context_changes(context.canvas);
+        if (changes & context_was_lost) gles2_context_lost(context.gl);
+        if (!(changes & context_was_restored)) continue;
+        EMSCRIPTEN_WEBGL_CONTEXT_HANDLE saved_webgl = emscripten_webgl_get_current_context();
+        Gles2Context* saved_gl = gles2_current_context();
+        bool restored = emscripten_webgl_make_context_current(context.webgl) == EMSCRIPTEN_RESULT_SUCCESS &&
+                        gles2_restore_context(context.gl);
+        emscripten_webgl_make_context_current(saved_webgl);
+        gles2_make_current(saved_gl);
+        show_context_note(restored ? 0 : 2);
+    }
+}
+
+}  // namespace
+
 void native_swap(NativeWindow*)
 {
+    gles2_finish_frame();
     wait_for_frame();
     last_yield_ms = emscripten_get_now();
+    watch_lost_contexts();
 }
 
 void (*native_gl_proc(const char* name, const char*))(void)

@@ -59,6 +59,9 @@ int fake_gl_create_context()
 
 void fake_gl_make_current(int context_id)
 {
+#ifdef FRAME_DRIVER_GLES2
+    gles2_finish_frame();  // what the library holds is drawn on its own context
+#endif
     current_id = context_id > 0 && context_id <= max_contexts ? context_id : 0;
     egl_make_current(contexts[current_id]);
 #ifdef FRAME_DRIVER_GLES2
@@ -94,6 +97,9 @@ void fake_test_failure(const std::string& message)
 
 void read_back_buffer(unsigned char* rgba)
 {
+#ifdef FRAME_DRIVER_GLES2
+    gles2_finish_frame();
+#endif
     egl_read_pixels(rgba);
 }
 
@@ -101,5 +107,8 @@ void finish_drawing()
 {
     typedef void (*finish_fn)();
     static auto finish = reinterpret_cast<finish_fn>(eglGetProcAddress("glFinish"));
+#ifdef FRAME_DRIVER_GLES2
+    gles2_finish_frame();
+#endif
     finish();
 }

@@ -519,7 +519,72 @@ tests.a_cue_shows_while_the_picture_lacks_the_keyboard = async (args) => {
     await s.page.waitForFunction(() => !document.getElementById("focus-cue").checkVisibility(), { timeout: 5000 })
       .catch(() => {});
     check((await cue()) === null, "the cue stays after a click on the picture");
+  });
+};
 
+// A lost WebGL context (the GPU process restarted; WEBGL_lose_context does the same) is taken by
+// the page: a line says the picture is being restored, and when the browser gives the context
+// back the lit picture returns by itself, in a window and full screen. A context that does not
+// come back leaves a line saying how to start again; F1 from a lost context gives a window that
+// draws, and takes the line away.
+async function loseContext(s) {
+  await s.page.evaluate(() => {
+    const canvas = document.querySelector("#display canvas");
+    window.lostContext = canvas.getContext("webgl").getExtension("WEBGL_lose_context");
+    window.lostContext.loseContext();
+  });
+  await s.page.waitForFunction(() => {
+    const note = document.getElementById("context-note");
+    return note && !note.hidden && /being restored/.test(note.textContent);
+  }, { timeout: 10000, polling: 50 });
+  const running = await s.frames();
+  await s.page.waitForFunction((seen) => Module.framesPresented > seen + 5, { timeout: 10000, polling: 50 }, running);
+}
+
+async function restoreContext(s, before, where) {
+  await s.page.evaluate(() => window.lostContext.restoreContext());
+  let got = null;
+  for (let i = 0; i < 40; ++i) {
+    got = b.agreement(await s.picture(), before, LEVELS);
+    if (got.share >= SHARE) break;
+  }
+  check(got.share >= SHARE, `${where}: after the restore only ${(got.share * 100).toFixed(2)} % of the pixels are as before`);
+  const note = await s.page.$eval("#context-note", (element) => [element.hidden, element.textContent]);
+  check(note[0], `${where}: the line stays after the restore: ${JSON.stringify(note)}`);
+}
+
+tests.lost_webgl_context_is_restored_in_a_window_and_full_screen = async (args) => {
+  await withPage(args, async (s) => {
+    await startWindowed(s);
+    await s.hold("KeyL");
+    await s.waitFrames(3);
+    const lit = await s.picture();
+    await loseContext(s);
+    await restoreContext(s, lit, "in a window");
+    await s.hold("F1");
+    await s.waitFrames(5);
+    const canvases = await s.canvases();
+    check(canvases.length === 1 && canvases[0].id === "window-2", `F1 made no full-screen window: ${JSON.stringify(canvases)}`);
+    const full = await s.picture();
+    await loseContext(s);
+    await s.page.waitForFunction(() => /Reload the page/.test(document.getElementById("context-note").textContent),
+                                 { timeout: 15000, polling: 100 });
+    await restoreContext(s, full, "full screen");
+    // F1 while the context is lost: the new window's context is its own, and the line goes. (Its
+    // picture is held against a window that F1 made from a context that was not lost.)
+    await s.hold("F1");
+    await s.waitFrames(5);
+    const windowed = await s.picture();
+    await s.hold("F1");
+    await s.waitFrames(5);
+    await loseContext(s);
+    await s.hold("F1");
+    await s.waitFrames(5);
+    const back = b.agreement(await s.picture(), windowed, LEVELS);
+    check(back.share >= SHARE, `F1 from a lost context: only ${(back.share * 100).toFixed(2)} % of the pixels as in the window before`);
+    const note = await s.page.$eval("#context-note", (element) => [element.hidden, element.textContent]);
+    check(note[0], `F1 from a lost context left the line: ${JSON.stringify(note)}`);
+    check(s.dialogs.length === 1, `dialogs ${JSON.stringify(s.dialogs)}`);
   });
 };
 
