@@ -181,12 +181,23 @@ struct PackedLights {
     float specular[light_count][4], attenuation[light_count][3];
 };
 
+// Which variant of the shader program a draw needs: GL's fixed function specialised for the state
+// at hand, so that no shader branches on it. Four flags, then the count: no padding, as DrawState
+// is compared bytewise.
+struct ShaderVariant {
+    bool texture0, texture1;  // the units that texture
+    bool lit;                 // GL_LIGHTING
+    bool specular;            // lit, and an enabled light has a specular part that shows
+    int lights;               // lit: the enabled lights, 0 to light_count
+};
+static_assert(sizeof(ShaderVariant) == 4 + sizeof(int), "a ShaderVariant has no padding");
+
 // What every draw of a merged run shares apart from ES's own state (which is set when it
 // changes, after the run is drawn): the variant and its uniforms. Vertices come in eye
 // coordinates, so the modelview is no part of it. What a variant does not read is left at zero,
 // so that runs merge across changes that cannot show.
 struct DrawState {
-    int variant;
+    ShaderVariant variant;
     GLenum es_mode;  // GL_TRIANGLES or GL_LINES, indexed
     Mat4 projection;
     int normalize, color_material;
@@ -230,10 +241,8 @@ struct Program {
     SentState sent;
     bool sent_valid;  // false until its first draw
 };
-// Variants: the two units' bits (unit 0: 1, unit 1: 2) for unlit drawing; lit ones add
-// 4 * (1 + 2 * lights + specular), so each number of lights has a shader of its own.
-const int unit0_variant = 1;
-const int unit1_variant = 2;
+// A context's programs, one per variant: unlit with each choice of textured units, and lit with
+// each number of lights, with or without specular (gles2_shaders.cpp numbers them).
 const int program_variants = 4 + 4 * 2 * (light_count + 1);
 
 }  // namespace gles2
@@ -241,7 +250,7 @@ const int program_variants = 4 + 4 * 2 * (light_count + 1);
 struct Gles2Context {
     EsFunctions es;
     gles2::Program programs[gles2::program_variants];
-    int used_program;         // variant in use on ES, or -1
+    int used_program;         // index of the program in use on ES, or -1
     std::vector<float> sphere_strip;  // unit-sphere strip of the last slices and stacks
     GLint sphere_slices, sphere_stacks;
 
@@ -337,7 +346,7 @@ bool set_up_drawing(Gles2Context& context);
 // Points the attributes into the vertex buffer bound now (gles2::Vertex's layout).
 void point_attributes(const Gles2Context& context);
 // The variant for the state at hand, in use on ES; null if it cannot be built.
-Program* use_program(Gles2Context& context, int variant);
+Program* use_program(Gles2Context& context, const ShaderVariant& variant);
 
 // Uniforms (gles2_uniforms.cpp). The DrawState of a draw made now (lights packed into
 // context.packed); the variant of a run in use on ES with its uniforms, false when no program can
