@@ -10,6 +10,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "platform/gl_calls.h"
 #include "platform/gles2/gles2.h"
 
 // ES 2.0 names that a GL 1.1 header may lack.
