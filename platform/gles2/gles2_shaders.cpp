@@ -109,6 +109,20 @@ void main() {
 }
 )";
 
+// Whether ES compiled the shader or linked the program (status); if not, why, on standard error.
+template <typename GetParameter, typename GetLog>
+bool built(GLuint id, GLenum status, GetParameter get_parameter, GetLog get_log, const char* failure)
+{
+    GLint done = 0;
+    get_parameter(id, status, &done);
+    if (done)
+        return true;
+    char log[1024] = "";
+    get_log(id, sizeof log, nullptr, log);
+    std::fprintf(stderr, "gles2: %s: %s\n", failure, log);
+    return false;
+}
+
 // The variant's switches, then the source.
 GLuint compile(const EsFunctions& es, GLenum kind, const gles2::ShaderVariant& variant, const char* source)
 {
@@ -126,14 +140,8 @@ GLuint compile(const EsFunctions& es, GLenum kind, const gles2::ShaderVariant& v
     GLuint shader = es.CreateShader(kind);
     es.ShaderSource(shader, 4, lines, nullptr);
     es.CompileShader(shader);
-    GLint done = 0;
-    es.GetShaderiv(shader, GL_COMPILE_STATUS, &done);
-    if (!done) {
-        char log[1024] = "";
-        es.GetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "gles2: shader does not compile: %s\n", log);
+    if (!built(shader, GL_COMPILE_STATUS, es.GetShaderiv, es.GetShaderInfoLog, "shader does not compile"))
         return 0;
-    }
     return shader;
 }
 
@@ -183,14 +191,8 @@ bool build_program(const EsFunctions& es, const gles2::ShaderVariant& variant, g
     for (GLuint slot = 0; slot < 5; slot++)
         es.BindAttribLocation(id, slot, attribute_names[slot]);
     es.LinkProgram(id);
-    GLint linked = 0;
-    es.GetProgramiv(id, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        char log[1024] = "";
-        es.GetProgramInfoLog(id, sizeof log, nullptr, log);
-        std::fprintf(stderr, "gles2: shader program does not link: %s\n", log);
+    if (!built(id, GL_LINK_STATUS, es.GetProgramiv, es.GetProgramInfoLog, "shader program does not link"))
         return false;
-    }
     program.id = id;
     program.sent_valid = false;
     find_uniforms(es, id, program.uniforms);
