@@ -2,9 +2,11 @@
 // SDL_PollEvent, the frame, SDL_GL_SwapWindow) on a window and context made as the layer makes
 // them. Modes (first argument): "empty" (clear and swap), "replay <calls>" (the recorded frame
 // replayed as a flat call list), "dlist <calls>" (the same frame compiled into a display list),
-// "startup" (window, context, the four 256 x 256 uploads and the first swap, timed as the
-// program's start-up; then the same after destroying window and context, to full screen and back,
-// timed as its F1 switches).
+// "startup <calls>" (the program's start-up work: window and context with the layer's flags, then
+// the recorded calls up to the first swap, which upload the four images and draw the first frame;
+// timed as the program's start-up; then the same after destroying window and context, to full
+// screen and back, timed as its F1 switches; SDL's GL library loaded once beforehand, as the
+// layer keeps it). NWBENCH_CG_SPANS makes each of the three spans a callgrind part of its own.
 // NWBENCH_LIGHTING=1 enables GL_LIGHTING after set-up; NWBENCH_CALLGRIND=<frames> toggles
 // callgrind collection around that many frames after the warm-up.
 #include <SDL.h>
@@ -16,6 +18,7 @@
 #include <cstring>
 
 #include "bench/call_list.h"
+#include "bench/callgrind_span.h"
 #include "bench/frame_meter.h"
 
 namespace {
@@ -38,7 +41,12 @@ bool init_video()
     return SDL_Init(SDL_INIT_VIDEO) == 0;
 }
 
-// The layer's visual and window flags for a 640 x 480 window asking for 16-bit colour.
+// The layer's visual and window flags for a 640 x 480 window asking for 16-bit colour: a
+// resizable framed window, or a full-screen one in the 640 x 480 x 16 mode, not resizable like
+// the layer's popup. It keeps SDL's frame request: a window manager taking that frame away for
+// full screen ends SDL's wait for the window to change, as the layer's own route does for its
+// frameless popup: under a window manager neither waits SDL's 100 ms. (Without one both do on
+// the way in; on the way out only this baseline does.)
 bool create_window(bool full_screen)
 {
     SDL_GL_ResetAttributes();
@@ -47,10 +55,15 @@ bool create_window(bool full_screen)
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
-    if (full_screen) flags |= SDL_WINDOW_FULLSCREEN;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    flags |= full_screen ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_RESIZABLE;
     window = SDL_CreateWindow("bench", 0, 0, 640, 480, flags);
     if (window == nullptr) return false;
+    if (full_screen) {
+        SDL_DisplayMode wanted{SDL_PIXELFORMAT_RGB565, 640, 480, 0, nullptr}, mode{};
+        if (SDL_GetClosestDisplayMode(0, &wanted, &mode) == nullptr || SDL_SetWindowDisplayMode(window, &mode) != 0)
+            return false;
+    }
     context = SDL_GL_CreateContext(window);
     if (context == nullptr || SDL_GL_MakeCurrent(window, context) != 0) return false;
     SDL_ShowWindow(window);
@@ -71,44 +84,28 @@ void destroy_window()
     window = nullptr;
 }
 
-// The program's texture work on a new context: four 256 x 256 RGB images, two names at a time,
-// linear filters and repeat, then one cleared frame swapped.
-void upload_and_swap(const unsigned char* pixels)
-{
-    for (int pair = 0; pair < 2; ++pair) {
-        GLuint names[2];
-        glGenTextures(2, names);
-        for (GLuint name : names) {
-            glBindTexture(GL_TEXTURE_2D, name);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-            glTexImage2D(GL_TEXTURE_2D, 0, 3, 256, 256, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels);
-        }
-    }
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    SDL_GL_SwapWindow(window);
-}
-
 // Start-up and the two switches as the program's lines: startup_ms, then f1_ms twice.
-int run_startup()
+int run_startup(const CallList& list)
 {
-    static unsigned char pixels[256 * 256 * 3];
-    for (size_t i = 0; i < sizeof pixels; ++i) pixels[i] = static_cast<unsigned char>(i * 7);
     if (!init_video()) return 1;
+    SDL_GL_LoadLibrary(nullptr);
+    size_t first_frame = first_swap_end(list);
     uint64_t start = bench_now_ns();
+    callgrind_span_begin();
     if (!create_window(false)) return 1;
-    upload_and_swap(pixels);
+    play_calls(list, 0, first_frame, swap_window);
+    callgrind_span_end("startup");
     std::printf("NWBENCH startup_ms %.3f\n", (bench_now_ns() - start) * 1e-6);
     for (bool full_screen : {true, false}) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
         }
         start = bench_now_ns();
+        callgrind_span_begin();
         destroy_window();
         if (!create_window(full_screen)) return 1;
-        upload_and_swap(pixels);
+        play_calls(list, 0, first_frame, swap_window);
+        callgrind_span_end(full_screen ? "f1_full" : "f1_window");
         std::printf("NWBENCH f1_ms %.3f\n", (bench_now_ns() - start) * 1e-6);
     }
     destroy_window();
@@ -155,15 +152,15 @@ void run_frames(const char* label, Frame frame)
 int main(int argc, char** argv)
 {
     const char* mode = argc > 1 ? argv[1] : "empty";
-    if (std::strcmp(mode, "startup") == 0) {
-        int status = run_startup();
-        if (status != 0) std::fprintf(stderr, "bare_loop: %s\n", SDL_GetError());
-        return status;
-    }
     CallList list;
     if (std::strcmp(mode, "empty") != 0 && (argc < 3 || !read_call_list(argv[2], &list))) {
         std::fprintf(stderr, "bare_loop: %s needs a readable call list\n", mode);
         return 2;
+    }
+    if (std::strcmp(mode, "startup") == 0) {
+        int status = run_startup(list);
+        if (status != 0) std::fprintf(stderr, "bare_loop: %s\n", SDL_GetError());
+        return status;
     }
     if (!open_window()) {
         std::fprintf(stderr, "bare_loop: %s\n", SDL_GetError());

@@ -7,7 +7,10 @@ binary), the same frame's GL calls replayed by a bare loop and from a display li
 (bench/bare_loop.cpp, from a list recorded by bench/record_shim.cpp), an empty frame through
 platform/ and through bare SDL2, start-up and F1 times, peak memory, three window sizes, and the
 CPU instructions per frame of our own code under callgrind (exact, so it repeats); start-up and
-the F1 switches beside a bare SDL2 program doing the same work (bench_bare_loop startup).
+the F1 switches beside a bare SDL2 program doing the same work (bench_bare_loop startup: window
+and context with the layer's flags, the recorded calls up to the first swap), timed, also under
+openbox and with an empty Mesa shader cache (a machine's first run), and counted by callgrind on
+exactly those spans.
 The X servers come from the end-to-end harness (tests/harness); the binaries from the
 environment variables CTest sets (NIGHTWALK_BENCH_*), or from --build.
 """
@@ -21,6 +24,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests"))
@@ -42,6 +46,30 @@ def xvfb(width, height, depth=16):
         return xdisplay.XServer(f"{width}x{height}x{depth}")
     except xdisplay.Failure as failure:
         raise BenchError(str(failure)) from None
+
+
+class WindowManager:
+    """openbox on a display, until stop(): the window manager F1 is timed under too."""
+
+    def __init__(self, display):
+        from Xlib import display as xlib_display
+        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=display),
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, start_new_session=True)
+        connection = xlib_display.Display(display)
+        check = connection.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        deadline = time.monotonic() + 20
+        while connection.screen().root.get_full_property(check, 0) is None:
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                self.stop()
+                raise BenchError("openbox did not start")
+            time.sleep(0.05)
+        connection.close()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(10)
 
 
 def run(command, display, root, env_extra, timeout=120):
@@ -124,7 +152,7 @@ def program_round(figures, bins, root, display, calls, env, reverse):
     figures.add("f1_full_ms", float(f1[0][0]))
     figures.add("f1_window_ms", float(f1[1][0]))
     figures.add("vmhwm_mib", float(values_of(lines, "vmhwm_kb")[0][0]) / 1024)
-    startup_round(figures, bins, root, display, env, float(values_of(lines, "startup_ms")[0][0]),
+    startup_round(figures, bins, root, display, calls, env, float(values_of(lines, "startup_ms")[0][0]),
                   [float(f1[0][0]), float(f1[1][0])])
     figures.info["renderer"] = " ".join(values_of(lines, "renderer")[0])
     figures.info["visual"] = " ".join(values_of(lines, "visual")[0])
@@ -141,9 +169,9 @@ def program_round(figures, bins, root, display, calls, env, reverse):
     pair_round(figures, bins, root, display, calls, env)
 
 
-def startup_round(figures, bins, root, display, env, program_startup, program_f1):
+def startup_round(figures, bins, root, display, calls, env, program_startup, program_f1):
     """The bare SDL2 program's start-up and switches right after the program's, as ratios."""
-    lines = run([bins["bare"], "startup"], display, root, env)
+    lines = run([bins["bare"], "startup", calls], display, root, env)
     bare_startup = float(values_of(lines, "startup_ms")[0][0])
     bare_f1 = [float(words[0]) for words in values_of(lines, "f1_ms")]
     if len(bare_f1) != 2:
@@ -154,6 +182,36 @@ def startup_round(figures, bins, root, display, env, program_startup, program_f1
     figures.add("ratio_startup", program_startup / bare_startup)
     figures.add("ratio_f1_full", program_f1[0] / bare_f1[0])
     figures.add("ratio_f1_window", program_f1[1] / bare_f1[1])
+
+
+def switch_round(figures, bins, root, display, calls, env, prefix, reverse):
+    """Start-up and both F1 switches of the program and of the bare program, as ratios, on
+    another display (prefix "wm_": openbox's) or with an empty shader cache for each process
+    (prefix "cold_")."""
+    def env_of():
+        if prefix != "cold_":
+            return env
+        return dict(env, MESA_SHADER_CACHE_DIR=tempfile.mkdtemp(prefix="cold-cache.", dir=env["NWBENCH_WORKDIR"]))
+
+    def program_run():
+        lines = run([bins["program"]], display, root, dict(env_of(), NWBENCH_PLAN="off,f1,f1", NWBENCH_SECONDS=0.1))
+        return float(values_of(lines, "startup_ms")[0][0]), [float(words[0]) for words in values_of(lines, "f1_ms")]
+
+    def bare_run():
+        lines = run([bins["bare"], "startup", calls], display, root, env_of())
+        return float(values_of(lines, "startup_ms")[0][0]), [float(words[0]) for words in values_of(lines, "f1_ms")]
+
+    runs = [bare_run(), program_run()] if reverse else [program_run(), bare_run()]
+    mine, bare = runs[::-1] if reverse else runs
+    if len(mine[1]) != 2 or len(bare[1]) != 2:
+        raise BenchError(f"F1 did not switch twice ({prefix}): {mine}, {bare}")
+    for side, (startup, f1) in (("", mine), ("bare_", bare)):
+        figures.add(f"{prefix}{side}startup_ms", startup)
+        figures.add(f"{prefix}{side}f1_full_ms", f1[0])
+        figures.add(f"{prefix}{side}f1_window_ms", f1[1])
+    figures.add(prefix + "ratio_startup", mine[0] / bare[0])
+    figures.add(prefix + "ratio_f1_full", mine[1][0] / bare[1][0])
+    figures.add(prefix + "ratio_f1_window", mine[1][1] / bare[1][1])
 
 
 def segments_of(lines, series):
@@ -346,8 +404,10 @@ def callgrind_figures(figures, bins, root, display, calls, frames, workdir):
             "empty_sdl": ([bins["bare"], "empty"], dict(env, NWBENCH_CALLGRIND=frames * 20))}
     for name, (command, job_env) in jobs.items():
         out = os.path.join(workdir, f"callgrind.{name}")
-        run(base + [f"--callgrind-out-file={out}"] + command, display, root, job_env, timeout=300)
-        self_cost, called = callgrind_costs(out)
+        # %p: the program's message box forks a child, which writes a (near empty) file of its own.
+        run(base + [f"--callgrind-out-file={out}.%p"] + command, display, root, job_env, timeout=300)
+        files = [os.path.join(workdir, f) for f in os.listdir(workdir) if f.startswith(f"callgrind.{name}.")]
+        self_cost, called = callgrind_costs(max(files, key=os.path.getsize))
         own = os.path.realpath(command[0])
         total = sum(self_cost.values())
         mine = self_cost.get(own, 0)
@@ -356,6 +416,51 @@ def callgrind_figures(figures, bins, root, display, calls, frames, workdir):
         figures.info[f"ir_{name}_own"] = mine / span
         figures.info[f"ir_{name}_libm"] = libm / span
         figures.info[f"ir_{name}_total"] = total / span
+
+
+def callgrind_totals(path_prefix):
+    """The instructions of each dumped part, in order, from the process that dumped parts."""
+    parts = {}
+    folder, stem = os.path.split(path_prefix)
+    for name in os.listdir(folder):
+        if not name.startswith(stem + "."):
+            continue
+        suffix = name[len(stem) + 1:].split(".")
+        if len(suffix) == 2 and suffix[1].isdigit():
+            with open(os.path.join(folder, name)) as data:
+                total = next((int(line.split()[1]) for line in data if line.startswith("totals:")), None)
+            parts.setdefault(suffix[0], {})[int(suffix[1])] = total
+    dumped = [by_number for by_number in parts.values() if by_number]
+    if len(dumped) != 1:
+        raise BenchError(f"callgrind parts of {path_prefix}: {parts}")
+    return [dumped[0][number] for number in sorted(dumped[0])]
+
+
+def callgrind_span_figures(figures, bins, root, display, calls, workdir, cache):
+    """Start-up and both F1 switches by exact instruction count, the program's (from the answer
+    to the first swap; from the old window's last swap to the new one's first) and the bare
+    program's, each span a callgrind part of its own. Warm: a shader cache the runs before
+    filled (one run under valgrind first, whose CPU Mesa's cache keys apart); cold: each process
+    with an empty one."""
+    if shutil.which("valgrind") is None:
+        return
+    base = ["valgrind", "--tool=callgrind", "--instr-atstart=no", "--collect-atstart=no", "--dump-instr=no"]
+    env = {"NWBENCH_WARMUP": 3, "NWBENCH_SECONDS": 0.1, "LP_NUM_THREADS": 0, "NWBENCH_CG_SPANS": 1,
+           "NWBENCH_PLAN": "off,f1,f1"}
+    jobs = [("warmup", [bins["bare"], "startup", calls], cache), ("bare", [bins["bare"], "startup", calls], cache),
+            ("program", [bins["program"]], cache),
+            ("cold_bare", [bins["bare"], "startup", calls], tempfile.mkdtemp(prefix="cold-cache.", dir=workdir)),
+            ("cold_program", [bins["program"]], tempfile.mkdtemp(prefix="cold-cache.", dir=workdir))]
+    for name, command, cache_dir in jobs:
+        out = os.path.join(workdir, f"spans.{name}")
+        # %p: the program's message box forks a child, which writes a file of its own.
+        run(base + [f"--callgrind-out-file={out}.%p"] + command, display, root,
+            dict(env, MESA_SHADER_CACHE_DIR=cache_dir), timeout=600)
+        totals = callgrind_totals(out)
+        if len(totals) != 3:
+            raise BenchError(f"callgrind spans of {name}: {totals}")
+        for span, total in zip(("startup", "f1_full", "f1_window"), totals):
+            figures.info[f"ir_span_{name}_{span}"] = total
 
 
 def triple(values, digits=1):
@@ -405,11 +510,17 @@ def print_table(figures, args, calls_per_frame, recorder_note):
     print("| figure | min | median | max |")
     print("|---|---|---|---|")
     for label, key in (("start: answer to first frame (ms)", "startup_ms"),
-                       ("bare SDL2: window, context, four uploads, first swap (ms)", "bare_startup_ms"),
+                       ("bare SDL2: window, context, first frame's recorded calls, swap (ms)", "bare_startup_ms"),
                        ("F1 to full screen (ms)", "f1_full_ms"),
                        ("bare SDL2: the same after a destroy, full screen (ms)", "bare_f1_full_ms"),
                        ("F1 back to window (ms)", "f1_window_ms"),
                        ("bare SDL2: the same after a destroy, window (ms)", "bare_f1_window_ms"),
+                       ("under openbox: F1 to full screen (ms)", "wm_f1_full_ms"),
+                       ("under openbox: bare SDL2, full screen (ms)", "wm_bare_f1_full_ms"),
+                       ("under openbox: F1 back to window (ms)", "wm_f1_window_ms"),
+                       ("under openbox: bare SDL2, window (ms)", "wm_bare_f1_window_ms"),
+                       ("first run, empty shader cache: start-up (ms)", "cold_startup_ms"),
+                       ("first run, empty shader cache: bare SDL2 start-up (ms)", "cold_bare_startup_ms"),
                        ("peak memory VmHWM (MiB)", "vmhwm_mib")):
         if key in s:
             print(f"| {label} | {triple(s[key], 1)} |")
@@ -418,9 +529,22 @@ def print_table(figures, args, calls_per_frame, recorder_note):
     print("|---|---|---|---|")
     for label, key in (("start-up: nightwalk / bare SDL2", "ratio_startup"),
                        ("F1 to full screen: nightwalk / bare SDL2", "ratio_f1_full"),
-                       ("F1 back to window: nightwalk / bare SDL2", "ratio_f1_window")):
+                       ("F1 back to window: nightwalk / bare SDL2", "ratio_f1_window"),
+                       ("under openbox: F1 to full screen, nightwalk / bare SDL2", "wm_ratio_f1_full"),
+                       ("under openbox: F1 back to window, nightwalk / bare SDL2", "wm_ratio_f1_window"),
+                       ("first run, empty shader cache: start-up, nightwalk / bare SDL2", "cold_ratio_startup")):
         if key in s:
             print(f"| {label} | {triple(s[key], 2)} |")
+    if "ir_span_program_startup" in info:
+        print()
+        print("Instructions per span (callgrind on exactly the timed span, llvmpipe single-threaded; exact):")
+        print("| span | nightwalk | bare SDL2 doing the same work | ratio |")
+        print("|---|---|---|---|")
+        for label, prefix, span in (("start-up: answer to first frame", "", "startup"),
+                                    ("F1 to full screen", "", "f1_full"), ("F1 back to window", "", "f1_window"),
+                                    ("first run, empty shader cache: start-up", "cold_", "startup")):
+            mine, bare = info[f"ir_span_{prefix}program_{span}"], info[f"ir_span_{prefix}bare_{span}"]
+            print(f"| {label} | {mine / 1e6:.1f} M | {bare / 1e6:.1f} M | {mine / bare:.3f} |")
     print()
     print("| ratio of neighbouring segments in one process (target <= 1.03) | by frame time: min | median | max "
           "| by main-thread CPU: min | median | max |")
@@ -488,12 +612,19 @@ def main():
     if args.smoke:
         env["NWBENCH_SMOKE"] = 1
     servers = {}
+    manager = None
     figures = Figures()
     with tempfile.TemporaryDirectory(prefix="nwbench.") as workdir:
+        # The bench's own shader cache, filled by the first runs: the figures do not depend on
+        # what the user's cache holds. The first-run rows get an empty one per process.
+        env["MESA_SHADER_CACHE_DIR"] = os.path.join(workdir, "shader-cache")
+        env["NWBENCH_WORKDIR"] = workdir
         try:
             for size in (SIZES[:1] if args.no_sizes else SIZES):
                 servers[size] = xvfb(*size)
             main_display = servers[SIZES[0]].display
+            servers["openbox"] = xvfb(*SIZES[0])
+            manager = WindowManager(servers["openbox"].display)
             calls = os.path.join(workdir, "frame.calls")
             recorder_note = check_recorder_covers_every_call(bins["record"])
             recorded = run([bins["record"]], main_display, args.root,
@@ -503,6 +634,8 @@ def main():
             for number in range(args.runs):
                 print(f"round {number + 1}/{args.runs}", file=sys.stderr, flush=True)
                 program_round(figures, bins, args.root, main_display, calls, env, number % 2 == 1)
+                switch_round(figures, bins, args.root, servers["openbox"].display, calls, env, "wm_", number % 2 == 1)
+                switch_round(figures, bins, args.root, main_display, calls, env, "cold_", number % 2 == 1)
                 if args.web:
                     web_round(figures, args.web, args.root, main_display, env)
                 for size in SIZES[1:]:
@@ -511,7 +644,11 @@ def main():
             if not args.no_callgrind:
                 print("callgrind", file=sys.stderr, flush=True)
                 callgrind_figures(figures, bins, args.root, main_display, calls, args.callgrind_frames, workdir)
+                callgrind_span_figures(figures, bins, args.root, main_display, calls, workdir,
+                                       env["MESA_SHADER_CACHE_DIR"])
         finally:
+            if manager is not None:
+                manager.stop()
             for server in servers.values():
                 server.stop()
     print_table(figures, args, calls_per_frame, recorder_note)

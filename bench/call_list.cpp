@@ -169,6 +169,14 @@ void play_calls(const CallList& list, size_t begin, size_t end, void (*swap)())
     }
 }
 
+size_t first_swap_end(const CallList& list)
+{
+    for (size_t at = 0; at < list.words.size(); at += 1 + arg_words(list.words.data() + at)) {
+        if (list.words[at] == op_swap) return at + 1;
+    }
+    return list.words.size();
+}
+
 void count_calls(const CallList& list, size_t begin, size_t end, long* calls, long* swaps)
 {
     *calls = 0;

@@ -36,5 +36,8 @@ bool read_call_list(const std::string& path, CallList* list);
 // Calls in words [begin, end), by opcode; for the summary line.
 void count_calls(const CallList& list, size_t begin, size_t end, long* calls, long* swaps);
 
+// The end of the first swap's word: [0, it) is the set-up and the first frame, up to its swap.
+size_t first_swap_end(const CallList& list);
+
 // Replays words [begin, end) on the current context; swap() is called for each recorded swap.
 void play_calls(const CallList& list, size_t begin, size_t end, void (*swap)());

@@ -1,11 +1,16 @@
 // bench/program_hooks.cpp - drives the real nightwalk (WinMain on platform_sdl and Mesa) from
 // the outside, without touching its code: SDL_ShowMessageBox and SDL_GL_SwapWindow are defined
-// here and forward to SDL (RTLD_NEXT). The box answers at once; every swap runs the plan named
+// here and forward to SDL (RTLD_NEXT). The box answers at once (from a child process, as SDL's
+// X11 box runs in one); every swap runs the plan named
 // by NWBENCH_PLAN (comma-separated: off, on, f1, cg<frames>), pushing SDL key events as a user
 // would, and prints "NWBENCH" result lines. Then it closes the window through the close button.
+// NWBENCH_CG_SPANS makes start-up (answer to first swap) and each F1 switch (the last swap of
+// the old window to the first of the new one) callgrind parts of their own.
 #include <SDL.h>
 #include <GL/gl.h>
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
@@ -15,6 +20,7 @@
 #include <string>
 
 #include "bench/call_list.h"
+#include "bench/callgrind_span.h"
 #include "bench/frame_meter.h"
 #include "bench/record_control.h"
 
@@ -199,7 +205,10 @@ bool run_step(SDL_Window* window, Uint32 id, uint64_t now, bool new_window)
     }
     if (step == "f1") {
         if (plan.step_frame == 1) press(id, SDLK_F1, SDL_SCANCODE_F1);
+        // The program takes the key in the next frame and switches after that frame's swap.
+        if (plan.step_frame == 2 && !new_window) callgrind_span_begin();
         if (!new_window) return plan.step_frame > 1000;  // never switched: the runner reports it
+        callgrind_span_end("f1");
         std::printf("NWBENCH f1_ms %.3f\n", (now - plan.last_swap) * 1e-6);
         return true;
     }
@@ -225,6 +234,7 @@ void on_swap(SDL_Window* window, uint64_t now)
     ++plan.swaps;
     if (record_swap_done) record_swap_done(plan.swaps, std::getenv("NWBENCH_RECORD"));
     if (plan.swaps == 1) {
+        callgrind_span_end("startup");
         print_first_frame(window, now);
         const char* steps = std::getenv("NWBENCH_PLAN");
         plan.steps = steps != nullptr ? steps : "off";
@@ -264,7 +274,15 @@ extern "C" int SDL_ShowMessageBox(const SDL_MessageBoxData* box, int* button_id)
     for (int i = 0; i < box->numbuttons; ++i) {
         if (std::strcmp(box->buttons[i].text, wanted) == 0) *button_id = box->buttons[i].buttonid;
     }
-    if (start_question) answered_at = bench_now_ns();
+    // SDL's X11 box runs in a child process, and the program may work while it is up (it loads
+    // SDL's GL library then): the box is answered at once, by a child that ends at once.
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    if (child > 0) waitpid(child, nullptr, 0);
+    if (start_question) {
+        answered_at = bench_now_ns();
+        callgrind_span_begin();
+    }
     return 0;
 }
 

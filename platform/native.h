@@ -148,6 +148,8 @@ void native_deliver_event(const NativeEvent* event);
 /* Asked by the Win32 entry points that can fail, by their name, before they do anything: true
  * makes the call fail as Windows would; *result (when not NULL) may carry the failure's code. */
 bool native_fails(const char* call, long* result);
+/* Whether the two call traces below receive anything: the core formats their texts only then. */
+bool native_traces_calls(void);
 /* A Win32 call as it starts ("CreateWindowExA OpenGL 0x..."), and its result; the note ties the
  * two together. */
 int native_trace_call(const char* text);

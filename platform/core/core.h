@@ -121,8 +121,9 @@ const int pixel_format_count = 4;
 bool describe_pixel_format(int index, int display_bits, PixelFormatEntry* entry);
 
 // ---- Tracing for a test backend (trace.cpp) ----
-// printf-style texts for native_trace_call / native_trace_result.
+// printf-style texts for native_trace_call / native_trace_result, formatted only when the backend
+// traces calls (trace_call then returns -1).
 int trace_call(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void trace_result(int note, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// "0x..." for a handle, "NULL" for none; the text lives in `buffer`.
+// "0x..." for a handle, "NULL" for none; the text lives in `buffer`. Empty when nothing traces.
 const char* handle_text(const void* handle, char (&buffer)[24]);

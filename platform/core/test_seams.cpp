@@ -10,6 +10,11 @@ __attribute__((weak)) bool native_fails(const char*, long*)
     return false;
 }
 
+__attribute__((weak)) bool native_traces_calls(void)
+{
+    return false;
+}
+
 __attribute__((weak)) int native_trace_call(const char*)
 {
     return -1;

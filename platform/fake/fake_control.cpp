@@ -275,6 +275,7 @@ void fake_reset()
 {
     core_reset();
     fake_reset_native();
+    fake_set_call_tracing(true);
     box_script.clear();
     boxes_shown.clear();
     unscripted_allowed = false;

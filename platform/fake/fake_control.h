@@ -128,6 +128,9 @@ bool fake_log_has_in_order(std::initializer_list<std::string> prefixes);
 // Number of entries that start with the prefix.
 int fake_log_count(const std::string& prefix);
 void fake_log_clear();
+// Whether the fake takes the platform calls' trace (native_traces_calls; on after fake_reset).
+// Off, the core formats and logs no call, as for a desktop backend; messages are logged still.
+void fake_set_call_tracing(bool on);
 // "WM_SIZE" for 0x0005, "WM_0x1234" for names the fake does not know.
 std::string fake_message_name(UINT message);
 

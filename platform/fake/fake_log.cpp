@@ -6,6 +6,7 @@
 namespace {
 
 std::vector<FakeLogEntry> entries;
+bool call_tracing = true;
 
 // clang-format off
 const struct {
@@ -63,6 +64,16 @@ std::string fake_message_name(UINT message)
     char text[16];
     std::snprintf(text, sizeof text, "WM_0x%04x", message);
     return text;
+}
+
+bool native_traces_calls()
+{
+    return call_tracing;
+}
+
+void fake_set_call_tracing(bool on)
+{
+    call_tracing = on;
 }
 
 int native_trace_call(const char* text)

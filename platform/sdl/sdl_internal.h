@@ -29,6 +29,15 @@ bool take_back_held_key(SDL_Scancode scancode);
 // Costs nothing while no such key is held.
 void release_held_keys();
 
+// ---- The GL library (sdl_gl.cpp) ----
+// SDL unloads its GL library with the last GL window and loads it again in the next one, with a
+// hidden window and context of its own to read the GLX extensions: at every display-mode switch.
+// After SDL_Init: a reference of our own keeps it loaded for the run, taken by the next fork
+// (the start question's box) or the first window, whichever comes first.
+void keep_gl_library_loaded();
+// Takes that reference now, if not yet taken.
+void hold_gl_library();
+
 // ---- Signals (sdl_signals.cpp) ----
 // SIGTERM, SIGINT, SIGHUP and SIGQUIT from now on ask the program to close; a second one ends it
 // at once. SIGPIPE is ignored: a write to a reader that has gone just fails.
@@ -87,6 +96,18 @@ void forget_desktop_mode();
 void close_guardian_pipe();
 // At exit (after SDL_Quit): the guardian sets the desktop's mode if it is still changed, and ends.
 void end_mode_guardian();
+
+// ---- Full screen on X11 (sdl_x11_full_screen.cpp); each does SDL's own on other drivers ----
+// A full-screen window still hidden: under a window manager that supports full screen, made so
+// that the manager's move to full screen ends SDL's wait at once.
+void place_full_screen_window(SDL_Window* window);
+// Once shown: a window the manager did not take to full screen goes to the screen's corner.
+void check_full_screen_place(SDL_Window* window);
+// Before the window is destroyed.
+void forget_full_screen_window(SDL_Window* window);
+// SDL_SetWindowFullscreen(window, 0) without SDL's wait; after_mode (may be null) runs once SDL
+// has restored its mode, before the window is back on the screen.
+void leave_full_screen_unseen(SDL_Window* window, void (*after_mode)());
 
 // ---- Video driver (sdl_video_driver.cpp) ----
 // Before SDL_Init: the driver and hints that work here.

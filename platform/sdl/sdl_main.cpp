@@ -52,6 +52,7 @@ int main(int, char**)
     std::atexit(end_mode_guardian);
     // Also on exit() from inside the program, so a changed X display mode is restored.
     std::atexit(SDL_Quit);
+    keep_gl_library_loaded();
     static char command_line[] = "";
     return WinMain(GetModuleHandleA(nullptr), nullptr, command_line, SW_SHOW);
 }

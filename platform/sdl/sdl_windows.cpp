@@ -36,6 +36,7 @@ NativeDisplayMode mode_of(const SDL_DisplayMode& mode)
 
 NativeWindow* native_realise_window(const NativeWindowSpec* request)
 {
+    hold_gl_library();
     set_gl_attributes(*request);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (request->resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -63,6 +64,7 @@ NativeWindow* native_realise_window(const NativeWindowSpec* request)
         if (full_screen) forget_desktop_mode();
         return nullptr;
     }
+    if (full_screen) place_full_screen_window(window);
     track_window(window, true);
     return native_of(window);
 }
@@ -77,6 +79,7 @@ void native_show_window(NativeWindow* window, NativeShow how)
         // Before SDL switches the mode: a SIGTSTP from now on waits for the poll.
         if (SDL_GetWindowFlags(sdl_window(window)) & SDL_WINDOW_FULLSCREEN) note_full_screen_shown(true);
         SDL_ShowWindow(sdl_window(window));
+        check_full_screen_place(sdl_window(window));
         break;
     }
 }
@@ -96,6 +99,7 @@ void native_destroy_window(NativeWindow* window)
     // Keys held now stay down for the program: Windows goes on sending them to the next focus window.
     track_window(sdl_window(window), false);
     bool full_screen = (SDL_GetWindowFlags(sdl_window(window)) & SDL_WINDOW_FULLSCREEN) != 0;
+    forget_full_screen_window(sdl_window(window));
     destroy_keeping_held_keys(sdl_window(window));
     if (full_screen) {
         note_full_screen_shown(false);
@@ -120,10 +124,9 @@ int native_list_display_modes(NativeDisplayMode* modes, int capacity, NativeDisp
 void native_leave_full_screen(NativeWindow* window)
 {
     // SDL restores the mode it found at its start when no window is full screen any more; the
-    // desktop's own mode follows.
-    SDL_SetWindowFullscreen(sdl_window(window), 0);
+    // desktop's own mode follows, while the window is still off the screen.
+    leave_full_screen_unseen(sdl_window(window), restore_desktop_mode);
     note_full_screen_shown(false);
-    restore_desktop_mode();
 }
 
 void native_show_cursor(bool shown)

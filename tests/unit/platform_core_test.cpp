@@ -90,6 +90,26 @@ TEST_F(platform_core, own_dc_stays_with_its_window_and_releases_only_there)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
+// A desktop backend takes no call trace: the calls work as ever and the core hands it no text.
+TEST_F(platform_core, calls_work_and_reach_no_trace_when_the_backend_takes_none)
+{
+    fake_set_call_tracing(false);
+    HWND window = create(WS_OVERLAPPEDWINDOW);
+    ASSERT_NE(window, nullptr);
+    HDC dc = realised(window, 16);
+    HGLRC context = wglCreateContext(dc);
+    ASSERT_NE(context, nullptr);
+    EXPECT_TRUE(wglMakeCurrent(dc, context));
+    EXPECT_TRUE(SwapBuffers(dc));
+    EXPECT_EQ(fake_log_count("CreateWindowExA"), 0) << fake_log_dump();
+    EXPECT_EQ(fake_log_count("wglMakeCurrent"), 0) << fake_log_dump();
+    EXPECT_EQ(fake_log_count("SwapBuffers"), 0) << fake_log_dump();
+    EXPECT_GT(fake_log_count("WM_CREATE"), 0) << "messages are traced apart from calls";
+    fake_set_call_tracing(true);
+    EXPECT_TRUE(SwapBuffers(dc));
+    EXPECT_EQ(fake_log_count("SwapBuffers"), 1) << fake_log_dump();
+}
+
 TEST_F(platform_core, a_context_becomes_current_only_on_a_dc_of_its_pixel_format)
 {
     HWND shallow = create(WS_OVERLAPPEDWINDOW);
