@@ -47,7 +47,16 @@ void hold_gl_library()
     if (gl_library_asked) return;
     gl_library_asked = true;
     // A failure is SDL_CreateWindow's to report: it tries again and fails where it always did.
+    // SDL probes the driver with a window and context of its own; a driver that cannot load shows
+    // as an X error there, which is caught, and the library goes again so that the window's
+    // creation meets the same failure.
+    begin_x_creation();
     gl_library_held = SDL_GL_LoadLibrary(nullptr) == 0;
+    if (x_creation_failed() && gl_library_held) {
+        SDL_GL_UnloadLibrary();
+        gl_library_held = false;
+    }
+    end_x_creation();
 }
 
 NativeContext* native_create_context(NativeWindow* window)

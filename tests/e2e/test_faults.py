@@ -3,7 +3,6 @@ regular file (at the start and swapped in before F1), a lost X display, a video 
 shows nothing, a GL driver that cannot load, message boxes that cannot be shown."""
 
 import os
-import resource
 import socket
 import time
 
@@ -177,11 +176,9 @@ DRIVER_FAILURES = {
 PIXEL_FORMAT_FAILED = Box("ERROR", "Can't Set The PixelFormat.", BOX_WARNING)
 
 
-def _limit_address_space(pid, room):
-    """Lets process pid map only room bytes more than it has now (it has not loaded GL yet)."""
-    with open(f"/proc/{pid}/status") as f:
-        size = next(int(line.split()[1]) * 1024 for line in f if line.startswith("VmSize:"))
-    resource.prlimit(pid, resource.RLIMIT_AS, (size + room, resource.RLIM_INFINITY))
+def _sanitized(binary):
+    with open(binary, "rb") as f:
+        return b"AddressSanitizer" in f.read()
 
 
 @pytest.mark.screen("640x480x16")   # Yes goes full screen without a question
@@ -198,11 +195,17 @@ def test_a_gl_driver_that_cannot_load_is_reported_in_a_box(platform, source, tmp
         suppressions.write_text("leak:swrast_dri.so\n")
         env["LSAN_OPTIONS"] = ":".join(
             filter(None, [os.environ.get("LSAN_OPTIONS"), f"suppressions={suppressions}"]))
-    program = platform.start(source, env=env)
+    command = None
     if failure == "no address space left for it":
-        platform.wait_box(program, START)
-        # Mesa's software driver and LLVM map well over 100 MiB; SDL's window needs far less.
-        _limit_address_space(program.pid, 32 << 20)
+        # From the start, as a shell's ulimit -v gives it: Mesa's software driver and LLVM map well
+        # over 160 MiB, the program and SDL far less. The driver is loaded while the start question
+        # is up, so a limit set later would meet it half loaded.
+        binary = helper("NIGHTWALK_BINARY")
+        if platform.name != "linux" or _sanitized(binary):
+            pytest.skip("an address-space limit from the start: the Linux build without sanitizers only "
+                        "(their shadow memory needs terabytes of address space)")
+        command = ["prlimit", f"--as={160 << 20}", binary]
+    program = platform.start(source, env=env, command=command)
     platform.answer(program, START, answer)
     platform.answer(program, PIXEL_FORMAT_FAILED, "ok")
     code = platform.wait_exit(program)
