@@ -33,10 +33,9 @@ bool core_window_view(HWND window, CoreWindowView* view)
 {
     const WindowRecord* record = find_window(window);
     if (record == nullptr) return false;
-    *view = CoreWindowView{record->handle,     record->style,         record->ex_style,
-                           record->x,          record->y,             record->client_width,
-                           record->client_height, record->visible,    record->minimised,
-                           record->pixel_format, record->native,      record->title};
+    *view = CoreWindowView{record->handle,    record->style,        record->ex_style,      record->x,
+                           record->y,         record->client_width, record->client_height, record->visible,
+                           record->minimised, record->pixel_format, record->native,        record->title};
     return true;
 }
 

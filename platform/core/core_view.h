@@ -20,14 +20,14 @@ struct CoreWindowView {
 
 // The core's state that a test looks at.
 struct CoreView {
-    HWND active_window;              // the activated top-level window, or NULL
-    HWND focus_window;               // receives keys, or NULL
-    HWND newest_window;              // the most recently created window that still exists, or NULL
-    int window_count;                // live windows
-    bool display_mode_changed;       // from a successful CDS_FULLSCREEN change to the restore
-    int cursor_count;                // ShowCursor's display counter
-    bool screen_saver_granted;       // the last saver or monitor-power request reached DefWindowProcA
-    HGLRC current_context;           // NULL when none
+    HWND active_window;         // the activated top-level window, or NULL
+    HWND focus_window;          // receives keys, or NULL
+    HWND newest_window;         // the most recently created window that still exists, or NULL
+    int window_count;           // live windows
+    bool display_mode_changed;  // from a successful CDS_FULLSCREEN change to the restore
+    int cursor_count;           // ShowCursor's display counter
+    bool screen_saver_granted;  // the last saver or monitor-power request reached DefWindowProcA
+    HGLRC current_context;      // NULL when none
     int context_count;
 };
 

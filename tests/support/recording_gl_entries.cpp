@@ -43,11 +43,11 @@ void log_call(const char* name, bool outside_begin, const std::tuple<Arguments..
 
 }  // namespace
 
-#define REC_ENTRY(ret, name, params, args, in_begin) \
-    ret GLAPIENTRY name params                        \
-    {                                                 \
+#define REC_ENTRY(ret, name, params, args, in_begin)     \
+    ret GLAPIENTRY name params                           \
+    {                                                    \
         log_call(#name, in_begin, std::make_tuple args); \
-        return recgl::on_##name args;                 \
+        return recgl::on_##name args;                    \
     }
 
 extern "C" {
@@ -59,10 +59,10 @@ NIGHTWALK_GLU_CALLS(REC_ENTRY)
 
 // The extension's entries are reached only through the fake's wglGetProcAddress (rec_<name>).
 #define REC_ARB_ENTRY(ret, name, params, args, in_begin) \
-    ret APIENTRY rec_##name params                        \
-    {                                                     \
-        log_call(#name, in_begin, std::make_tuple args);  \
-        return recgl::on_##name args;                     \
+    ret APIENTRY rec_##name params                       \
+    {                                                    \
+        log_call(#name, in_begin, std::make_tuple args); \
+        return recgl::on_##name args;                    \
     }
 
 NIGHTWALK_GL_ARB_CALLS(REC_ARB_ENTRY)
