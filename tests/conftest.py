@@ -1,9 +1,16 @@
 """Fixtures of every pytest suite under tests/ (the harness itself is tests/harness/).
 
   platform   one platform of tests/harness/platforms.py on its own display, for one test;
-             parametrized over the registered platforms (ids "linux", ...), narrowed by
-             @pytest.mark.platforms(...); the screen comes from a "screen" parameter of the
-             test, else @pytest.mark.screen("WxHxD"), else 1024x768x24.
+             parametrized over the desktop platforms ("linux", "wine"), or those named by
+             @pytest.mark.platforms(...), on a test or on one of its parameters; "browsers"
+             there names the three engines of tests/harness/browser.py ("chromium",
+             "firefox", "webkit"). @pytest.mark.skip_engines({"webkit": "why"}) skips the
+             named platforms with their reasons (where the engine or its driver cannot do what
+             the test needs); @pytest.mark.fails_on({"webkit": "fault"}) marks a known fault
+             of the program there as an expected failure, strictly. NIGHTWALK_PLATFORMS=name,... runs only those
+             platforms' tests (the others are deselected): each CTest entry runs its own. The
+             screen comes from a "screen" parameter of the test, else
+             @pytest.mark.screen("WxHxD"), else 1024x768x24.
   shared_platform  the same on a display kept for the whole run (of one xdist worker), for
              many short tests on the default screen; its programs are stopped after each test.
   platform_pool  get(name, screen): a platform kept for the whole run.
@@ -24,13 +31,35 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import platforms as harness_platforms  # noqa: E402
 from harness.program import source_dir  # noqa: E402
 from harness import wine  # noqa: E402,F401  (registers the "wine" platform)
+from harness import browser  # noqa: E402  (registers "chromium", "firefox", "webkit")
 
 ALL_SKIPPED = 77
 DEFAULT_SCREEN = "1024x768x24"
+# Where a scenario runs unless it says otherwise; "browsers" in a platforms marker names these.
+DESKTOP = ("linux", "wine")
+GROUPS = {"desktop": DESKTOP, "browsers": browser.ENGINES}
+
+
+def marked_platforms(marker):
+    names = []
+    for name in marker.args if marker else DESKTOP:
+        for member in GROUPS.get(name, (name,)):
+            if member not in names:
+                names.append(member)
+    return names
+
+
+def selected_platforms():
+    chosen = os.environ.get("NIGHTWALK_PLATFORMS")
+    return set(chosen.split(",")) if chosen else None
 
 
 def pytest_configure(config):
-    config.addinivalue_line("markers", "platforms(*names): the platforms a scenario applies to")
+    config.addinivalue_line("markers", "platforms(*names): the platforms a scenario applies to "
+                            "(\"desktop\": linux and wine, \"browsers\": the three engines)")
+    config.addinivalue_line("markers", "skip_engines(reasons): {platform: why} to skip there")
+    config.addinivalue_line("markers", "fails_on(reasons): {platform: the known fault}, an "
+                            "expected failure there")
     config.addinivalue_line("markers", "screen(geometry): the test's X screen, e.g. 640x480x16")
     config.addinivalue_line("markers", "bmpsuite: runs a file of the bmpsuite corpus")
     config._nightwalk_outcomes = {"passed": 0, "failed": 0, "skipped": 0}
@@ -40,12 +69,53 @@ def pytest_generate_tests(metafunc):
     used = [n for n in ("platform", "shared_platform") if n in metafunc.fixturenames]
     if not used:
         return
-    marker = metafunc.definition.get_closest_marker("platforms")
-    names = list(marker.args) if marker else sorted(harness_platforms.PLATFORMS)
+    # Every platform any parameter of the test names: pytest_collection_modifyitems drops the
+    # combinations a parameter's own marker leaves out.
+    names = marked_platforms(metafunc.definition.get_closest_marker("platforms"))
+    for marker in metafunc.definition.iter_markers("parametrize"):
+        for value in marker.args[1] if len(marker.args) > 1 else ():
+            for mark in getattr(value, "marks", ()):
+                if mark.name == "platforms":
+                    names += [n for n in marked_platforms(mark) if n not in names]
     unknown = [n for n in names if n not in harness_platforms.PLATFORMS]
     if unknown:
         raise pytest.UsageError(f"{metafunc.definition.nodeid}: unknown platforms {unknown}")
     metafunc.parametrize(used[0], names, indirect=True, ids=names)
+
+
+def pytest_collection_modifyitems(config, items):
+    """Drops each test's platforms that its closest platforms marker (a parameter's own, else
+    the test's) leaves out, and those NIGHTWALK_PLATFORMS does not choose; skips those that
+    skip_engines names."""
+    chosen = selected_platforms()
+    kept, dropped = [], []
+    for item in items:
+        callspec = getattr(item, "callspec", None)
+        name = None
+        if callspec:
+            name = callspec.params.get("platform", callspec.params.get("shared_platform"))
+        if name is None:
+            # Tests of the Linux build without the platform seam go with the desktop's entries.
+            (kept if chosen is None or chosen & set(DESKTOP) else dropped).append(item)
+            continue
+        if name not in marked_platforms(item.get_closest_marker("platforms")) or \
+                (chosen is not None and name not in chosen):
+            dropped.append(item)
+            continue
+        for marker in item.iter_markers("skip_engines"):
+            if name in marker.args[0]:
+                item.add_marker(pytest.mark.skip(reason=f"{name}: {marker.args[0][name]}"))
+                break
+        for marker in item.iter_markers("fails_on"):
+            if name in marker.args[0]:
+                # Strict: once the fault is mended the entry fails until the mark goes.
+                item.add_marker(pytest.mark.xfail(reason=f"{name}: {marker.args[0][name]}",
+                                                  strict=True))
+                break
+        kept.append(item)
+    if dropped:
+        config.hook.pytest_deselected(items=dropped)
+        items[:] = kept
 
 
 @pytest.fixture

@@ -30,6 +30,27 @@ def ground_near_edge(picture):
     return -1
 
 
+def end_with_close_or_escape(platform, program, window):
+    """The close button where the platform's windows have one (status 0), else Escape (27)."""
+    if platform.close_button:
+        platform.close_request(window)
+        assert platform.wait_exit(program) == 0, "exit code after the close request"
+    else:
+        assert platform.quit_with_escape(program, window) == 27, "exit code after Escape"
+
+
+def check_pixels_like_reference(picture, reference_path, share):
+    """At least share of the pixels within 8 levels of a README picture: where another
+    rasteriser draws (a browser's WebGL), edges of polygons a pixel apart, texels at the ends
+    of a filtering step and per-vertex lighting rounded in another order move single pixels a
+    little (measured: 99.8 % within 8 levels). Returns the share found."""
+    reference = Picture.load(reference_path)
+    found = picture.share_within(reference, 8)
+    assert found >= share, \
+        f"only {found:.2%} of the pixels are within 8 levels of {reference_path}"
+    return found
+
+
 def check_like_reference(picture, reference_path):
     """Compares block averages with a README picture (docs/screenshots), within what
     different Mesa versions' rasterisation can move."""

@@ -178,7 +178,7 @@ PIXEL_FORMAT_FAILED = Box("ERROR", "Can't Set The PixelFormat.", BOX_WARNING)
 
 def _sanitized(binary):
     with open(binary, "rb") as f:
-        return b"AddressSanitizer" in f.read()
+        return b"libasan.so" in f.read()
 
 
 @pytest.mark.screen("640x480x16")   # Yes goes full screen without a question

@@ -12,12 +12,17 @@ MOVED = 2.0
 
 
 def differences_over(platform, window, program, captures, pause, against_first=False):
-    """Mean differences between captures taken pause seconds apart: each against the one
-    before, or each against the first."""
+    """Mean differences between captures taken pause seconds apart (and, where the platform
+    says how many, at least that many frames apart): each against the one before, or each
+    against the first."""
     differences = []
     first = previous = platform.capture_after_sync(window, program)
     for _ in range(captures - 1):
+        shown = program.frames()
         time.sleep(pause)
+        if platform.walk_frames:
+            program.wait_frames(shown, f"{platform.walk_frames} frames between two captures",
+                                count=platform.walk_frames)
         current = platform.capture_after_sync(window, program)
         reference = first if against_first else previous
         differences.append(round(current.mean_abs_difference(reference), 2))
@@ -25,8 +30,12 @@ def differences_over(platform, window, program, captures, pause, against_first=F
     return differences
 
 
-@pytest.mark.screen("640x480x16")
-def test_held_t_keeps_moving_the_eye_across_the_f1_switch(platform, source):
+@pytest.mark.parametrize("screen", [
+    pytest.param("640x480x16", marks=pytest.mark.platforms("desktop")),
+    # A browser goes full screen on any screen, scaling the 640 x 480 picture to it.
+    pytest.param("1024x768x24", marks=pytest.mark.platforms("browsers")),
+])
+def test_held_t_keeps_moving_the_eye_across_the_f1_switch(platform, source, screen):
     """T held through F1 keeps walking in the new window; releasing T then stops the walk,
     and B walks back, which a T still held would cancel step for step."""
     program, windowed = platform.start_windowed(source)
@@ -70,5 +79,10 @@ def test_held_t_keeps_moving_the_eye_across_the_f1_switch(platform, source):
         f"B did not move the eye back (differences {back}): T still counts as held"
     print(f"differences: T held {walking} ({held_for:.1f} s), after its release {stopped}, "
           f"B held {back}")
-    # Escape ends it; the exit itself checks for sanitizer reports.
+    # Escape ends it; the exit itself checks for sanitizer reports. Where Esc in full screen is
+    # the browser's (it leaves full screen with it), F1 first returns to a window.
+    if not platform.escape_in_full_screen:
+        platform.wait_for_focus(full)
+        platform.hold("F1")
+        full = platform.wait_window(program, exclude=(windowed, full))
     platform.quit_with_escape(program, full)

@@ -5,6 +5,7 @@ import pytest
 from harness.platforms import IMAGES, START, size_lines, working_folder
 
 
+@pytest.mark.platforms("desktop", "browsers")
 def test_four_images_print_eight_lines(platform, source):
     program, window = platform.start_windowed(source)
     platform.settle(window, program)
@@ -13,6 +14,7 @@ def test_four_images_print_eight_lines(platform, source):
     assert program.stdout() == expected
 
 
+@pytest.mark.platforms("desktop", "browsers")
 @pytest.mark.parametrize("missing", IMAGES)
 def test_a_missing_image_ends_the_start_with_one(platform, source, tmp_path, missing):
     """The images before the missing one print their lines, then "File Not Found", status 1."""

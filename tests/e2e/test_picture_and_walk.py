@@ -2,13 +2,19 @@
 
 import os
 
+import pytest
+
+from harness.pictures import Picture
 from harness.xdisplay import Failure
-from e2e_checks import check_like_reference, ground_near_edge
+from e2e_checks import (check_like_reference, check_pixels_like_reference,
+                        end_with_close_or_escape, ground_near_edge)
 
 
+@pytest.mark.platforms("desktop", "browsers")
 def test_start_view_shows_sky_ground_and_lighting(platform, source, pictures):
     """The start view: clear colour (black) above the far end of the ground, textured ground
-    below the horizon, nothing nearer than the ground's edge; L changes the picture."""
+    below the horizon, nothing nearer than the ground's edge; L changes the picture, and L
+    again brings the unlit picture back."""
     program, window, unlit, lit = platform.start_views(source)
     pictures("unlit", unlit)
     pictures("lit", lit)
@@ -32,8 +38,23 @@ def test_start_view_shows_sky_ground_and_lighting(platform, source, pictures):
     screenshots = os.path.join(source, "docs", "screenshots")
     check_like_reference(unlit, os.path.join(screenshots, "start-unlit.png"))
     check_like_reference(lit, os.path.join(screenshots, "start-lit.png"))
-    platform.close_request(window)
-    assert platform.wait_exit(program) == 0, "exit code after the close request"
+    if platform.pixel_share is not None:
+        # Pixel by pixel too where another rasteriser draws; the lit picture must fail that
+        # limit against the unlit reference, or the limit tells no change of state apart.
+        shares = [check_pixels_like_reference(picture, os.path.join(screenshots, name),
+                                              platform.pixel_share)
+                  for picture, name in ((unlit, "start-unlit.png"), (lit, "start-lit.png"))]
+        print(f"pixels within 8 levels of the native pictures: unlit {shares[0]:.2%}, "
+              f"lit {shares[1]:.2%}")
+        crossed = lit.share_within(Picture.load(os.path.join(screenshots, "start-unlit.png")), 8)
+        assert crossed < platform.pixel_share, \
+            f"the lit picture passes for the unlit one ({crossed:.2%} within 8 levels)"
+    platform.hold("l")
+    again = platform.settle(window, program)
+    pictures("unlit-again", again)
+    assert again.mean_abs_difference(unlit) < 0.01, \
+        f"L again left a picture {again.mean_abs_difference(unlit):.2f} from the unlit one"
+    end_with_close_or_escape(platform, program, window)
 
 
 def pulse_until(platform, window, program, key, done, limit=30):
@@ -50,6 +71,7 @@ def pulse_until(platform, window, program, key, done, limit=30):
     raise Failure(f"holding {key} did not move the view as expected: edges {edges}")
 
 
+@pytest.mark.platforms("desktop", "browsers")
 def test_t_moves_the_eye_forward_and_b_back(platform, source):
     """At the start angle (225) T moves the eye towards -z, towards the ground's near edge,
     so that edge comes down the picture; B moves it back up."""
@@ -65,5 +87,4 @@ def test_t_moves_the_eye_forward_and_b_back(platform, source):
     assert all(b <= a for a, b in zip(steps, steps[1:])), \
         f"the near edge went down while B was held: {steps}"
     print(f"near edge: start {start}, after T {forward}, after B {back}")
-    platform.close_request(window)
-    assert platform.wait_exit(program) == 0, "exit code after the close request"
+    end_with_close_or_escape(platform, program, window)

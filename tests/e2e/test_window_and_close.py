@@ -17,11 +17,14 @@ def test_close_request_exits_with_zero(platform, source):
 
 
 # Only where no window manager fits a framed window to the 640 x 480 screen (Wine needs one).
-@pytest.mark.platforms("linux")
-@pytest.mark.screen("640x480x16")
-def test_f1_switches_to_full_screen_and_back(platform, source, pictures):
-    """On 640x480x16: F1 gives a frameless window covering the screen, F1 again a framed one;
-    each new context draws the same view and loads the four images again."""
+# A browser shows the 640 x 480 mode scaled to any screen, after a key press (a user's gesture).
+@pytest.mark.parametrize("screen", [
+    pytest.param("640x480x16", marks=pytest.mark.platforms("linux")),
+    pytest.param("1024x768x24", marks=pytest.mark.platforms("browsers")),
+])
+def test_f1_switches_to_full_screen_and_back(platform, source, pictures, screen):
+    """F1 gives a frameless window covering the screen, F1 again a framed one; each new
+    context draws the same view and loads the four images again."""
     program, windowed = platform.start_windowed(source)
     check_window_at_origin(platform, windowed, 640, 480, decorated=True)
     before = platform.settle(windowed, program)
@@ -31,7 +34,8 @@ def test_f1_switches_to_full_screen_and_back(platform, source, pictures):
     platform.hold("F1")
     full = platform.wait_window(program, exclude=(windowed,))
     assert platform.window_gone(windowed), "the windowed window survived the switch"
-    assert platform.screen_size() == (640, 480), "the screen changed size"
+    size = tuple(int(v) for v in screen.split("x")[:2])
+    assert platform.screen_size() == size, "the screen changed size"
     check_window_at_origin(platform, full, 640, 480, decorated=False)
     in_full = platform.settle(full, program)
     pictures("full", in_full)

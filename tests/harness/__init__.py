@@ -13,6 +13,9 @@ Modules:
              looked at and stopped; one object per test, see platforms.Platform.
   wine       the Windows build under Wine 8 with openbox (platform "wine"), its prefixes, and
              the Linux build under openbox for the message-sequence comparison.
+  browser    the web build in Chromium, Firefox ESR and WebKitGTK (platforms "chromium",
+             "firefox", "webkit"): the page served on a loopback port, driven through
+             tests/web/page_driver.js (node, puppeteer-core) or WebKitWebDriver (selenium).
 
 Where it lives: tests/harness/, a package. tests/conftest.py puts tests/ on sys.path for every
 pytest run under tests/; scripts under bench/ insert it themselves:
@@ -23,5 +26,5 @@ targets' file names (see tests/harness/pytest.cmake) and program.helpers_from_bu
 for a build directory: NIGHTWALK_BINARY, NIGHTWALK_BOX_LOGGER, NIGHTWALK_FRAME_COUNTER,
 NIGHTWALK_KEEP_MODULES, NIGHTWALK_SOURCE (the checkout, holding data/), NIGHTWALK_BUILD.
 Python packages (Debian): python3-pytest, python3-pytest-xdist, python3-xlib, python3-numpy,
-python3-pil; scripts/setup test installs them.
+python3-pil, python3-selenium; scripts/setup test installs them.
 """

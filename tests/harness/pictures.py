@@ -28,6 +28,13 @@ class Picture:
             raise ValueError(f"picture sizes differ: {self.rgb.shape} and {other.rgb.shape}")
         return float(numpy.abs(self.rgb.astype(numpy.int16) - other.rgb.astype(numpy.int16)).mean())
 
+    def share_within(self, other, levels):
+        """Share of the pixels whose channels all lie within levels of other's."""
+        if self.rgb.shape != other.rgb.shape:
+            raise ValueError(f"picture sizes differ: {self.rgb.shape} and {other.rgb.shape}")
+        worst = numpy.abs(self.rgb.astype(numpy.int16) - other.rgb.astype(numpy.int16)).max(axis=2)
+        return float((worst <= levels).mean())
+
     def max_abs_difference(self, other):
         return int(numpy.abs(self.rgb.astype(numpy.int16) - other.rgb.astype(numpy.int16)).max())
 

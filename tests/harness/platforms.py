@@ -25,7 +25,8 @@ provides (everything else here is built on it):
                                  buttons, answer), or None where the platform cannot see them
     wait_window(program, exclude=())  the program's render window (newest, not in exclude)
     window_gone(window)          whether that window is no longer shown
-    windows()                    the shown windows titled like the render window
+    windows()                    the shown windows titled like the render window (while a
+                                 box is open only where sees_windows_during_boxes)
     geometry(window)             (x, y, width, height) on the screen
     frame_offset(window)         (left, top) of the frame a window manager draws around it
     origin_slack                 how far from (0, 0) a framed window's corner may land
@@ -33,7 +34,8 @@ provides (everything else here is built on it):
     screen_size()
     wait_for_focus(window)       until the window has the keyboard focus by itself
     keydown(key), keyup(key), hold(key, seconds)   X keysym names: "Escape", "F1", "t", ...
-    close_request(window)        what a window manager's close button sends
+    close_request(window)        what a window manager's close button sends (where
+                                 close_button is true)
     sync(window)                 returns once a frame drawn after all input so far is shown
     screenshot(window)           the client area as a pictures.Picture
     wait_exit(program)           the exit status (fails on a signal or a sanitizer report)
@@ -104,6 +106,16 @@ def working_folder(folder, without=(), replace=None, root=None):
 class Platform:
     name = None
     origin_slack = 0
+    close_button = True
+    sees_windows_during_boxes = True
+    # Share of the pixels within 8 levels of the README's pictures, where checked pixel by
+    # pixel (None: block averages only, see tests/e2e/e2e_checks.py).
+    pixel_share = None
+    # Frames at least between two pictures of a walk that must each differ clearly, where a
+    # platform's frame rate falls far on a loaded machine (None: the test's pause alone).
+    walk_frames = None
+    # Whether Esc in full screen reaches the program (a browser may keep it to leave full screen).
+    escape_in_full_screen = True
 
     @classmethod
     def unavailable(cls):

@@ -29,10 +29,16 @@ if(NIGHTWALK_SANITIZE)
 endif()
 
 # nightwalk_pytest(NAME <ctest name> FILES <file>... [ARGS <pytest args>...] [WORKERS <n>]
-#                  [TIMEOUT <s>] [LABELS <label>...])
-# WORKERS > 1 runs the tests in that many pytest-xdist processes.
+#                  [TIMEOUT <s>] [LABELS <label>...] [PLATFORMS <platform>...])
+# WORKERS > 1 runs the tests in that many pytest-xdist processes. PLATFORMS (default: linux
+# wine) are the platforms whose scenarios the entry runs (NIGHTWALK_PLATFORMS, tests/conftest.py):
+# the browser engines have entries of their own (tests/web/CMakeLists.txt).
 function(nightwalk_pytest)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;WORKERS;TIMEOUT" "FILES;ARGS;LABELS")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;WORKERS;TIMEOUT" "FILES;ARGS;LABELS;PLATFORMS")
+  if(NOT arg_PLATFORMS)
+    set(arg_PLATFORMS linux wine)
+  endif()
+  string(REPLACE ";" "," platforms "${arg_PLATFORMS}")
   set(parallel)
   if(arg_WORKERS GREATER 1)
     set(parallel -n ${arg_WORKERS})
@@ -52,6 +58,7 @@ function(nightwalk_pytest)
     NIGHTWALK_BUILD=${PROJECT_BINARY_DIR}
     NIGHTWALK_BINARY=$<TARGET_FILE:nightwalk>
     NIGHTWALK_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output
+    NIGHTWALK_PLATFORMS=${platforms}
     PYTHONDONTWRITEBYTECODE=1)
   foreach(target box_logger frame_counter keep_modules)
     string(TOUPPER ${target} variable)

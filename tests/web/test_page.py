@@ -1,0 +1,464 @@
+"""What only a page has: the canvas in the page, full screen after a gesture, keys outside the
+canvas, a hidden tab, a browser without WebGL. On the three engines of tests/harness/browser.py;
+the scenarios of tests/e2e run there too.
+
+A scenario here takes `platform` (a BrowserPlatform) and is marked for the browsers; the page is
+platform.page (evaluate(js_function_body), key(code, down), click(x, y), touch(...),
+other_tab(front)), the run is the BrowserProgram that platform.start() returns; the hooks for
+missing files, a slow link, no WebGL and a phone are listed in tests/harness/browser.py. An
+engine that cannot do what a scenario needs is left out with its reason:
+
+    @pytest.mark.platforms("browsers")
+    @pytest.mark.skip_engines({"webkit": "WebKitWebDriver cannot ..."})
+    def test_something(platform, source): ...
+
+By hand (the web build from the web.build CTest entry, or NIGHTWALK_WEB_BUILD):
+    cd tests && NIGHTWALK_BUILD=../build/release NIGHTWALK_PLATFORMS=firefox pytest-3 web e2e
+"""
+
+import os
+import re
+import time
+
+import pytest
+
+from harness.platforms import BOX_ERROR, START, TITLE, Box
+from harness.xdisplay import Failure, wait_until
+
+pytestmark = pytest.mark.platforms("browsers")
+
+
+def test_no_shows_one_focused_640x480_canvas_under_the_window_title(platform, source):
+    """The window of No at the start question: one canvas, shown at its drawing buffer's
+    size, with the keyboard focus, in a page titled as the window and not full screen, and no
+    on-screen keys (no touch here); the images' lines in the page's log; no further dialog."""
+    program, window = platform.start_windowed(source)
+    program.wait_frames(program.frames(), "frames in the window", count=5)
+    canvases = platform.canvases()
+    assert len(canvases) == 1, f"canvases {canvases}"
+    c = canvases[0]
+    assert (c["width"], c["height"], c["shownWidth"], c["shownHeight"]) == (640, 480, 640, 480), \
+        f"canvas {c}"
+    assert not c["hidden"] and c["focused"] and not c["fullscreen"], f"canvas {c}"
+    keys = platform.page.evaluate(f"return Array.from(document.querySelectorAll('#touch-keys button'))"
+                                  f".filter({VISIBLE}).length;")
+    assert keys == 0, f"{keys} on-screen keys on a desktop without touch"
+    title = platform.page.evaluate("return document.title;")
+    assert title == TITLE, f"page title {title!r}"
+    lines = program.stdout().strip().split("\n")
+    assert len(lines) == 8 and lines[0] == "Width of data/wall.bmp: 256" \
+        and lines[7] == "Height of data/light3.bmp: 256", f"log {lines}"
+    assert len(program.boxes()) == 1, f"dialogs {program.boxes()}"
+    assert program.page.dialog(0) is None, "a dialog came after the start question"
+
+
+def test_full_screen_shows_a_new_canvas_scaled_to_the_screen(platform, source):
+    """F1 (a key press is a user's gesture) makes the page's display full screen with a new
+    640 x 480 canvas shown at the viewport's size; F1 again gives a third canvas in the page."""
+    program, window = platform.start_windowed(source)
+    platform.wait_for_focus(window)
+    platform.hold("F1")
+    full = platform.wait_window(program, exclude=(window,))
+    program.wait_frames(program.frames(), "frames in full screen", count=5)
+    element = platform.page.evaluate(
+        "const e = document.fullscreenElement || document.webkitFullscreenElement;"
+        "return e ? e.id : null;")
+    assert element == "display", f"full-screen element {element!r}"
+    c = platform.canvas(full)
+    viewport = platform.page.evaluate("return [innerWidth, innerHeight];")
+    assert full == "window-2" and (c["width"], c["height"]) == (640, 480) and \
+        [c["shownWidth"], c["shownHeight"]] == viewport, f"canvas {c} in a viewport {viewport}"
+    platform.wait_for_focus(full)
+    platform.hold("F1")
+    again = platform.wait_window(program, exclude=(window, full))
+    c = platform.canvas(again)
+    assert again == "window-3" and not c["fullscreen"] and c["shownWidth"] == 640, f"canvas {c}"
+    assert len(program.boxes()) == 1, f"dialogs {program.boxes()}"
+
+
+def test_keys_reach_the_program_only_from_its_canvas(platform, source):
+    """With the focus elsewhere in the page F1 is not the program's (its default action is the
+    browser's); in the canvas F1 and Esc are the program's alone, other keys keep theirs."""
+    program, window = platform.start_windowed(source)
+    platform.wait_for_focus(window)
+    focused = platform.page.evaluate("""
+        window.seenKeys = [];
+        window.addEventListener("keydown", (event) => window.seenKeys.push([event.code, event.defaultPrevented]));
+        const log = document.getElementById("log");
+        log.tabIndex = 0;
+        log.focus();
+        return document.activeElement.id;""")
+    assert focused == "log", f"the log did not take the focus ({focused})"
+    platform.hold("F1")
+    program.wait_frames(program.frames(), "frames after F1 outside the canvas", count=5)
+    assert platform.windows() == [window], "F1 outside the canvas switched the display mode"
+    platform.page.evaluate(f"document.getElementById('{window}').focus(); return true;")
+    platform.hold("l")
+    platform.hold("F1")
+    platform.wait_window(program, exclude=(window,))
+    seen = platform.page.evaluate("return window.seenKeys;")
+    assert seen == [["F1", False], ["KeyL", False], ["F1", True]], \
+        f"keys as the page saw them (code, default prevented): {seen}"
+
+
+@pytest.mark.skip_engines({"webkit": "WebKitWebDriver's new tab is a window of its own, "
+                                     "which leaves the page visible"})
+@pytest.mark.fails_on({"firefox": "in a hidden tab the program goes on drawing about one frame "
+                                  "a second (Firefox's rate for a hidden page's timers)"})
+def test_a_hidden_tab_draws_nothing_until_shown(platform, source):
+    """A hidden tab is a minimised window: no frame is drawn until the tab shows again."""
+    program, window = platform.start_windowed(source)
+    program.wait_frames(program.frames(), "frames in the window")
+    platform.page.other_tab(True)
+    wait_until(lambda: platform.page.evaluate("return document.hidden;"), 10,
+               "the page to be hidden behind the other tab")
+    time.sleep(0.5)
+    hidden_start = program.frames()
+    time.sleep(1.5)
+    hidden_end = program.frames()
+    assert hidden_end == hidden_start, f"{hidden_end - hidden_start} frames drawn in a hidden tab"
+    platform.page.other_tab(False)
+    program.wait_frames(program.frames(), "frames after the tab shows again", count=5)
+
+
+@pytest.mark.fails_on({"webkit": "without WebGL the page stops at the name WebGLRenderingContext, "
+                                 "which WebKit then leaves undefined"})
+def test_without_webgl_the_context_error_ends_with_zero(platform, source):
+    """A browser without WebGL: the context cannot be made, and the program says so and ends
+    as a failed window creation does, with 0; a line under the canvas says why."""
+    platform.webgl = False
+    program = platform.start(source)
+    platform.answer(program, START, "no")
+    platform.answer(program, Box("ERROR", "Can't Create A GL Rendering Context.", BOX_ERROR), "ok")
+    assert platform.wait_exit(program) == 0
+    assert len(program.boxes()) == 2, f"dialogs {program.boxes()}"
+    # The page says what the program cannot: it needs WebGL, and how to turn it on.
+    note = visible_text(platform, "#webgl-note")
+    assert note is not None and "WebGL" in note and "graphics acceleration" in note \
+        and "reload the page" in note, f"no visible WebGL note under the canvas: {note!r}"
+
+
+# --- the page's own behaviours --------------------------------------------------------------
+
+# Whether an element shows (checkVisibility where the engine has it).
+VISIBLE = ("(element) => element !== null && (element.checkVisibility ? element.checkVisibility() "
+           ": element.getClientRects().length > 0)")
+
+
+def visible_text(platform, selector):
+    """The text of selector where it shows, else None."""
+    return platform.page.evaluate(f"const e = document.querySelector({selector!r});"
+                                  f"return ({VISIBLE})(e) ? e.textContent : null;")
+
+
+def centre(platform, selector):
+    return platform.page.evaluate(f"const r = document.querySelector({selector!r})"
+                                  ".getBoundingClientRect(); return [r.x + r.width / 2, "
+                                  "r.y + r.height / 2];")
+
+
+def picture_after(platform, program, window, frames):
+    """The canvas after frames more frames."""
+    program.wait_frames(program.frames(), f"{frames} frames", count=frames)
+    return platform.screenshot(window)
+
+
+def lose_keyboard_by_a_click_beside_the_picture(platform, program):
+    x, y = platform.page.evaluate("const r = document.getElementById('keys').getBoundingClientRect();"
+                                  "return [r.x + 2, r.y + 2];")
+    platform.page.click(x, y)
+    active = platform.page.evaluate("return document.activeElement.tagName;")
+    assert active != "CANVAS", f"the click left the focus on the {active}"
+    platform.keyup("t")
+
+
+def lose_keyboard_to_another_tab(platform, program):
+    platform.page.other_tab(True)
+    wait_until(lambda: platform.page.evaluate("return document.hidden;"), 10, "the page hidden")
+    platform.page.key("KeyT", False, other=True)
+    platform.keyup("t")
+    platform.page.other_tab(False)
+    wait_until(lambda: not platform.page.evaluate("return document.hidden;"), 10, "the page shown")
+
+
+@pytest.mark.parametrize("lose_keyboard", [
+    lose_keyboard_by_a_click_beside_the_picture,
+    pytest.param(lose_keyboard_to_another_tab, marks=pytest.mark.skip_engines(
+        {"webkit": "WebKitWebDriver's new tab is a window of its own, which leaves the page "
+                   "visible"})),
+], ids=["click_beside_the_picture", "another_tab"])
+def test_t_released_where_the_picture_lacks_the_keyboard_stops_the_walk(platform, source,
+                                                                         lose_keyboard):
+    """A key held in the canvas is up for the program once the canvas has lost the keyboard,
+    wherever it is released: the page hears no release in another tab or program. Back in the
+    picture nothing walks until T is pressed again, and then it walks."""
+    program, window = platform.start_windowed(source)
+    platform.wait_for_focus(window)
+    platform.keydown("t")
+    before = picture_after(platform, program, window, 3)
+    moved = picture_after(platform, program, window, 4).mean_abs_difference(before)
+    assert moved > 1.0, f"T held in the canvas did not walk ({moved:.2f})"
+    lose_keyboard(platform, program)
+    stopped = picture_after(platform, program, window, 3)
+    still = picture_after(platform, program, window, 8).mean_abs_difference(stopped)
+    assert still < 0.01, f"T is up but the view still moves ({still:.2f}): the release was lost"
+    platform.page.evaluate(f"document.getElementById('{window}').focus(); return true;")
+    back = picture_after(platform, program, window, 4)
+    assert back.mean_abs_difference(stopped) < 0.01, "back in the canvas the view moves, no key held"
+    platform.hold("t", 0.1)
+    walked = picture_after(platform, program, window, 2).mean_abs_difference(back)
+    assert walked > 1.0, f"T pressed again did not walk ({walked:.2f})"
+
+
+# Every status line the page shows from its first script on (recorded by a mutation observer),
+# and, as each opened, every dialog with the status line under it.
+WATCH_STATUS = """
+window.statusHistory = [];
+document.addEventListener("DOMContentLoaded", function() {
+  var line = document.getElementById("status");
+  if (!line) return;
+  window.statusHistory.push(line.textContent);
+  new MutationObserver(function() { window.statusHistory.push(line.textContent); })
+    .observe(line, {childList: true, characterData: true, subtree: true});
+});
+["confirm", "alert"].forEach(function(name) {
+  var original = window[name];
+  window[name] = function(text) {
+    window.statusHistory.push("[" + name + " under \\"" + document.getElementById("status").textContent + "\\"]");
+    return original.call(window, text);
+  };
+});"""
+
+
+def wait_status(program, pattern, timeout=30):
+    deadline = time.monotonic() + timeout
+    while True:
+        state = program.state()
+        if state and re.search(pattern, state["status"]):
+            return state["status"]
+        if time.monotonic() > deadline:
+            raise Failure(f"the status never matched {pattern}: "
+                          f"{program.last_state.get('status')!r}")
+        time.sleep(0.05)
+
+
+@pytest.mark.parametrize("missing", ["nightwalk.data", "nightwalk.js", "nightwalk.wasm"])
+def test_a_file_that_cannot_load_is_named_and_nothing_claims_to_run(platform, source, missing):
+    """The status line names the file and the server's answer, stays so, and never says
+    "Running"; no dialog comes."""
+    program = platform.start(source, missing=(missing,), head_script=WATCH_STATUS)
+    program.expected_errors.append("could not be loaded")
+    expected = rf"^{re.escape(missing)} could not be loaded: the server answered 404 Not Found\.$"
+    status = wait_status(program, expected)
+    time.sleep(1.5)
+    assert program.state()["status"] == status, f"the status changed to {program.state()['status']!r}"
+    history = platform.page.evaluate("return window.statusHistory;")
+    assert not any("Running" in line for line in history), f"the status said Running: {history}"
+    assert program.page.dialog(0) is None, "a dialog came"
+
+
+@pytest.mark.platforms("chromium")
+def test_a_page_opened_as_a_file_says_to_use_a_web_server(platform, source):
+    """Chromium loads nothing beside a page opened as a file: the status line says so and how
+    to open it, and never says "Running"."""
+    program = platform.start(source, address="file://" + os.path.join(platform.build,
+                                                                       "nightwalk.html"),
+                             head_script=WATCH_STATUS)
+    program.expected_errors.append("could not be loaded")
+    status = wait_status(program, r"^nightwalk\.\w+ could not be loaded: .*Open this page through "
+                                  r"a web server, for example scripts/web")
+    time.sleep(1.5)
+    assert program.state()["status"] == status, f"the status changed to {program.state()['status']!r}"
+    history = platform.page.evaluate("return window.statusHistory;")
+    assert not any("Running" in line for line in history), f"the status said Running: {history}"
+    assert program.page.dialog(0) is None, "a dialog came"
+
+
+def test_a_slow_download_counts_its_bytes_and_says_running_only_once_it_runs(platform, source):
+    """On a slow link the status counts the bytes of all three files up to their total, and
+    says "Running" only when the program runs, just before its question."""
+    platform.server.rate = 262144
+    program = platform.start(source, head_script=WATCH_STATUS)
+    files = program.files
+    total = len(files.get("nightwalk.js")) + len(files.get("nightwalk.wasm")) + \
+        len(files.get("nightwalk.data"))
+    platform.answer(program, START, "no")
+    program.wait_frames(program.frames(), "frames after the question")
+    history = platform.page.evaluate("return window.statusHistory;")
+    progress = [tuple(int(n.replace(",", "")) for n in m.groups()) for m in
+                (re.match(r"^Loading nightwalk: ([\d,]+) of ([\d,]+) bytes$", line) for line in history)
+                if m]
+    assert len(progress) >= 4, f"only {len(progress)} progress lines: {history}"
+    assert all(of == total for _, of in progress) and \
+        all(b[0] > a[0] for a, b in zip(progress, progress[1:])), \
+        f"progress not counting up to {total}: {progress}"
+    assert progress[-1][0] == total, f"the last progress line {progress[-1]}"
+    question = next(i for i, line in enumerate(history) if line.startswith("[confirm"))
+    assert history[question] == '[confirm under "Running"]' and \
+        "Running" not in history[:question], f'"Running" not right as the question came: {history}'
+
+
+TOUCH_KEYS = ["T", "B", "L", "H", "F", "F1", "A", "D", "Esc"]
+
+
+@pytest.mark.skip_engines({
+    "firefox": "Firefox over WebDriver BiDi reports no touch device (no touch points, no coarse "
+               "pointer), so the page rightly shows no on-screen keys",
+    "webkit": "WebKitWebDriver emulates no touch device"})
+def test_on_a_phone_the_picture_fits_and_the_on_screen_keys_hold_and_release(platform, source):
+    """A phone (touch events, 390 px wide): the picture fits the width with the drawing buffer
+    still 640 x 480, and the on-screen keys press and hold as the keyboard's do."""
+    platform.phone = (390, 844)
+    program, window = platform.start_windowed(source)
+    shown = platform.page.evaluate(f"return Array.from(document.querySelectorAll('#touch-keys button'))"
+                                   f".filter({VISIBLE}).map((b) => b.textContent);")
+    assert shown == TOUCH_KEYS, f"on-screen keys {shown}"
+    fit = platform.page.evaluate("""
+        const canvas = document.querySelector("#display canvas");
+        const box = canvas.getBoundingClientRect();
+        return {width: canvas.width, height: canvas.height, left: box.left, right: box.right,
+                shownWidth: box.width, shownHeight: box.height, viewport: window.innerWidth,
+                page: document.documentElement.scrollWidth};""")
+    assert (fit["width"], fit["height"]) == (640, 480), f"drawing buffer {fit}"
+    assert fit["left"] >= 0 and fit["right"] <= fit["viewport"] and fit["page"] <= fit["viewport"] \
+        and fit["shownWidth"] >= fit["viewport"] / 2 \
+        and abs(fit["shownHeight"] * 4 - fit["shownWidth"] * 3) < 4, \
+        f"the picture does not fit the phone: {fit}"
+
+    def key_at(label):
+        return platform.page.evaluate(
+            "const b = Array.from(document.querySelectorAll('#touch-keys button'))"
+            f".find((e) => e.textContent === {label!r}); const r = b.getBoundingClientRect();"
+            "return [r.x + r.width / 2, r.y + r.height / 2];")
+
+    x, y = key_at("T")
+    platform.page.touch(x, y, "start")
+    walking = picture_after(platform, program, window, 3)
+    moved = picture_after(platform, program, window, 4).mean_abs_difference(walking)
+    assert moved > 1.0, f"T held on the screen does not walk on ({moved:.2f})"
+    platform.page.touch(x, y, "end")
+    stopped = picture_after(platform, program, window, 3)
+    still = picture_after(platform, program, window, 8).mean_abs_difference(stopped)
+    assert still < 0.01, f"the walk goes on after the finger left T ({still:.2f})"
+    x, y = key_at("L")
+    platform.page.touch(x, y, "start")
+    program.wait_frames(program.frames(), "frames with L down", count=3)
+    platform.page.touch(x, y, "end")
+    lit = picture_after(platform, program, window, 2).mean_abs_difference(stopped)
+    assert lit > 1.0, f"L on the screen did not change the lighting ({lit:.2f})"
+    x, y = key_at("Esc")
+    platform.page.touch(x, y, "start")
+    assert program.wait_exit() == 27
+    platform.page.touch(x, y, "end")
+
+
+def test_the_status_line_is_a_polite_live_region(platform, source):
+    program, window = platform.start_windowed(source)
+    live = platform.page.evaluate("const e = document.getElementById('status');"
+                                  "return [e.getAttribute('role'), e.getAttribute('aria-live')];")
+    assert live == ["status", "polite"], f"status line {live}"
+
+
+@pytest.mark.skip_engines({"webkit": "WebKitWebDriver gives no accessibility tree and cannot turn "
+                                     "JavaScript off",
+                           "firefox": "puppeteer's accessibility tree needs CDP, which Firefox "
+                                      "does not speak"})
+def test_screen_readers_hear_a_named_picture_and_browsers_without_javascript_a_message(
+        platform, source):
+    """What a screen reader is given: the picture as an application named as the window, with
+    the key list as its description, and a status region; without JavaScript the page says
+    that it needs it."""
+    program, window = platform.start_windowed(source)
+    nodes = platform.page.accessibility()
+    assert any(n["role"] == "application" and n["name"] == TITLE and
+               "walk along z" in n["description"] for n in nodes), \
+        f"no named picture among {[(n['role'], n['name']) for n in nodes]}"
+    assert any(n["role"] == "status" for n in nodes), "the status line is no status region"
+    text = platform.page.without_script(program.address, "noscript")
+    assert text is not None and "needs JavaScript" in text, \
+        f"without JavaScript the page says {text!r}"
+
+
+def test_a_cue_shows_while_the_picture_lacks_the_keyboard(platform, source):
+    program, window = platform.start_windowed(source)
+    platform.wait_for_focus(window)
+    assert visible_text(platform, "#focus-cue") is None, "the cue shows while the picture has the keyboard"
+    x, y = platform.page.evaluate("const r = document.getElementById('keys').getBoundingClientRect();"
+                                  "return [r.x + 2, r.y + 2];")
+    platform.page.click(x, y)
+    cue = wait_until(lambda: visible_text(platform, "#focus-cue"), 5, "the cue to show")
+    assert "click the picture to control it" in cue, f"cue after a click beside the picture: {cue!r}"
+    platform.page.click(*centre(platform, f"#{window}"))
+    wait_until(lambda: visible_text(platform, "#focus-cue") is None, 5, "the cue to go")
+
+
+def lose_context(platform, program):
+    """Loses the canvas's WebGL context as a restarted GPU process would: the page's line says
+    the picture is being restored, and the program draws on meanwhile."""
+    platform.page.evaluate("""
+        const canvas = document.querySelector("#display canvas");
+        window.lostContext = canvas.getContext("webgl").getExtension("WEBGL_lose_context");
+        window.lostContext.loseContext();
+        return true;""")
+    wait_until(lambda: platform.page.evaluate(
+        "const note = document.getElementById('context-note');"
+        "return note !== null && !note.hidden && /being restored/.test(note.textContent);"),
+        10, "the line that the picture is being restored")
+    program.wait_frames(program.frames(), "frames while the context is lost", count=6)
+
+
+def restore_context(platform, program, before, where):
+    """Gives the context back: the picture returns by itself, and the line goes."""
+    platform.page.evaluate("window.lostContext.restoreContext(); return true;")
+    window = platform.wait_window(program)
+    share = 0
+    for _ in range(40):
+        share = platform.capture_after_sync(window, program).share_within(before, 8)
+        if share >= platform.pixel_share:
+            break
+    assert share >= platform.pixel_share, \
+        f"{where}: after the restore only {share:.2%} of the pixels are as before"
+    note = platform.page.evaluate("const n = document.getElementById('context-note');"
+                                  "return [n.hidden, n.textContent];")
+    assert note[0], f"{where}: the line stays after the restore: {note}"
+
+
+def test_a_lost_webgl_context_is_restored_in_a_window_and_full_screen(platform, source):
+    """A lost WebGL context is taken by the page and the lit picture returns by itself when the
+    browser gives the context back, in a window and full screen; one that does not come back
+    leaves a line saying how to reload; F1 from a lost context gives a window that draws, and
+    takes the line away."""
+    program, window = platform.start_windowed(source)
+    platform.wait_for_focus(window)
+    platform.hold("l")
+    lit = platform.settle(window, program)
+    lose_context(platform, program)
+    restore_context(platform, program, lit, "in a window")
+    platform.hold("F1")
+    full = platform.wait_window(program, exclude=(window,))
+    assert full == "window-2" and platform.canvas(full)["fullscreen"], \
+        f"F1 made no full-screen window: {platform.canvases()}"
+    in_full = platform.settle(full, program)
+    lose_context(platform, program)
+    wait_until(lambda: platform.page.evaluate(
+        "return /Reload the page/.test(document.getElementById('context-note').textContent);"),
+        15, "the line saying how to reload")
+    restore_context(platform, program, in_full, "full screen")
+    # F1 while the context is lost: the new window's context is its own, and the line goes (its
+    # picture held against a window F1 made from a context that was not lost).
+    platform.hold("F1")
+    windowed = platform.wait_window(program, exclude=(window, full))
+    before = platform.settle(windowed, program)
+    platform.hold("F1")
+    again = platform.wait_window(program, exclude=(window, full, windowed))
+    platform.settle(again, program)
+    lose_context(platform, program)
+    platform.hold("F1")
+    last = platform.wait_window(program, exclude=(window, full, windowed, again))
+    share = platform.settle(last, program).share_within(before, 8)
+    assert share >= platform.pixel_share, \
+        f"F1 from a lost context: only {share:.2%} of the pixels as in the window before"
+    note = platform.page.evaluate("const n = document.getElementById('context-note');"
+                                  "return [n.hidden, n.textContent];")
+    assert note[0], f"F1 from a lost context left the line: {note}"
+    assert len(program.boxes()) == 1, f"dialogs {program.boxes()}"
