@@ -1,5 +1,6 @@
 // bench/call_list.cpp - reading, writing and replaying a recorded call list. The player is a
-// switch over the opcodes with no other logic: the cost of issuing the frame's calls and no more.
+// switch over the opcodes of platform/gl_calls.h with no other logic: the cost of issuing the
+// frame's calls and no more.
 #include "bench/call_list.h"
 
 #include <SDL.h>
@@ -7,98 +8,141 @@
 #include <GL/glu.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include "bench/call_words.h"
 
 namespace {
 
 const uint32_t file_magic = 0x4c43574e;  // "NWCL"
 
-typedef void(APIENTRY* ActiveTextureProc)(GLenum);
-typedef void(APIENTRY* MultiTexCoordProc)(GLenum, GLfloat, GLfloat);
+// The extension's entries, through SDL as the program gets them: arb_glActiveTextureARB, ...
+#define ARB_POINTER(ret, name, params, args, in_begin) ret(APIENTRY* arb_##name) params = nullptr;
+NIGHTWALK_GL_ARB_CALLS(ARB_POINTER)
+#undef ARB_POINTER
 
-ActiveTextureProc active_texture = nullptr;
-MultiTexCoordProc multi_tex_coord = nullptr;
-GLuint texture_names[256];        // recorded name -> name on this context
-GLUquadric* quadrics[64];          // recorded quadric slot -> live quadric
+GLuint texture_names[256];  // recorded name -> name on this context
+GLUquadric* quadrics[64];   // recorded quadric slot -> live quadric
 
-float as_float(uint32_t word)
+template <typename T>
+T read_argument(const uint32_t* at);
+template <>
+GLuint read_argument<GLuint>(const uint32_t* at)
+{
+    return at[0];
+}
+template <>
+GLint read_argument<GLint>(const uint32_t* at)
+{
+    return static_cast<GLint>(at[0]);
+}
+template <>
+GLfloat read_argument<GLfloat>(const uint32_t* at)
 {
     float value;
-    std::memcpy(&value, &word, sizeof value);
+    std::memcpy(&value, at, sizeof value);
     return value;
 }
-
-double as_double(const uint32_t* words)
+template <>
+GLdouble read_argument<GLdouble>(const uint32_t* at)
 {
     double value;
-    std::memcpy(&value, words, sizeof value);
+    std::memcpy(&value, at, sizeof value);
     return value;
 }
+template <>
+GLUquadric* read_argument<GLUquadric*>(const uint32_t* at)
+{
+    return quadrics[at[0] & 63];
+}
+template <>
+const GLfloat* read_argument<const GLfloat*>(const uint32_t* at)
+{
+    return reinterpret_cast<const GLfloat*>(at);
+}
 
-// Words taken by an op after the opcode; variable ones (textures) are read from the stream.
+template <typename Result, typename... Arguments, size_t... index>
+void call_with(Result(APIENTRY* call)(Arguments...), const uint32_t* at, std::index_sequence<index...>)
+{
+    (void)at;  // calls without arguments
+    call(read_argument<Arguments>(at + argument_offset<index, Arguments...>())...);
+}
+
+// The words after a call's opcode: its arguments as call_words.h lays them out, or as the
+// recorder laid out those of the calls that make or upload something.
+template <CallOp op, typename Result, typename... Arguments>
+size_t words_of(Result(APIENTRY*)(Arguments...), const uint32_t* at)
+{
+    (void)at;
+    if constexpr (is_query(op))
+        return 0;
+    else if constexpr (op == op_glGenTextures)
+        return 1 + at[1];  // the count, then the names made
+    else if constexpr (op == op_glTexImage2D)
+        return 9 + (at[9] + 3) / 4;  // eight arguments, the image's size in bytes, the image
+    else if constexpr (op == op_glMultMatrixf)
+        return 16;
+    else if constexpr (op == op_gluNewQuadric)
+        return 1;  // the slot the quadric took
+    else
+        return argument_words<Arguments...>();
+}
+
+// One call replayed; texture names and quadrics are this context's for the recorded ones.
+template <CallOp op, typename Result, typename... Arguments>
+void play_call(Result(APIENTRY* call)(Arguments...), const uint32_t* at)
+{
+    if constexpr (is_query(op)) {
+        std::fprintf(stderr, "call list: opcode %u is never recorded\n", at[0]);
+        std::abort();
+    } else if constexpr (op == op_glGenTextures) {
+        GLuint made[16];
+        GLsizei n = static_cast<GLsizei>(at[1]);
+        call(n, made);
+        for (GLsizei i = 0; i < n; ++i) texture_names[at[2 + i] & 255] = made[i];
+    } else if constexpr (op == op_glBindTexture) {
+        call(at[1], texture_names[at[2] & 255]);
+    } else if constexpr (op == op_glTexImage2D) {
+        call(at[1], static_cast<GLint>(at[2]), static_cast<GLint>(at[3]), static_cast<GLsizei>(at[4]),
+             static_cast<GLsizei>(at[5]), static_cast<GLint>(at[6]), at[7], at[8], at + 10);
+    } else if constexpr (op == op_glMultMatrixf) {
+        call(reinterpret_cast<const GLfloat*>(at + 1));
+    } else if constexpr (op == op_gluNewQuadric) {
+        quadrics[at[1] & 63] = call();
+    } else {
+        call_with(call, at + 1, std::index_sequence_for<Arguments...>{});
+    }
+}
+
+// Words taken by an op after the opcode.
 size_t arg_words(const uint32_t* at)
 {
     switch (at[0]) {
-    case op_swap: case op_end: case op_load_identity: case op_push_matrix: case op_pop_matrix: return 0;
-    case op_enable: case op_disable: case op_begin: case op_matrix_mode: case op_shade_model:
-    case op_depth_func: case op_clear: case op_active_texture: case op_new_quadric: case op_delete_quadric:
-        return 1;
-    case op_bind_texture: case op_tex_coord2f: case op_hint: case op_pixel_storei: case op_clear_depth: return 2;
-    case op_color3f: case op_vertex3f: case op_translatef: case op_scalef: case op_multi_tex_coord2f:
-    case op_tex_parameteri: return 3;
-    case op_rotatef: case op_clear_color: case op_viewport: return 4;
-    case op_lightfv: case op_materialfv: return 6;
-    case op_gen_textures: return 1 + at[1];
-    case op_tex_image2d: return 9 + (at[9] + 3) / 4;
-    case op_perspective: return 8;
-    case op_look_at: return 18;
-    case op_sphere: return 5;
+    case op_swap: return 0;
+#define WORDS_OF(ret, name, params, args, in_begin) \
+    case op_##name: return words_of<op_##name>(&name, at);
+        NIGHTWALK_GL_CALLS(WORDS_OF)
+        NIGHTWALK_GLU_CALLS(WORDS_OF)
+#undef WORDS_OF
+#define WORDS_OF(ret, name, params, args, in_begin) \
+    case op_##name: return words_of<op_##name>(arb_##name, at);
+        NIGHTWALK_GL_ARB_CALLS(WORDS_OF)
+#undef WORDS_OF
     default: return 0;
     }
 }
 
 void load_entry_points()
 {
-    if (active_texture != nullptr) return;
+    if (arb_glActiveTextureARB != nullptr) return;
     // Without a replayed set-up the names are the context's own (a replay inside the program).
     for (GLuint name = 0; name < 256; ++name) texture_names[name] = name;
-    active_texture = reinterpret_cast<ActiveTextureProc>(SDL_GL_GetProcAddress("glActiveTextureARB"));
-    multi_tex_coord = reinterpret_cast<MultiTexCoordProc>(SDL_GL_GetProcAddress("glMultiTexCoord2fARB"));
-}
-
-void play_rare(const uint32_t* a)
-{
-    switch (a[0]) {
-    case op_shade_model: glShadeModel(a[1]); break;
-    case op_depth_func: glDepthFunc(a[1]); break;
-    case op_clear_color: glClearColor(as_float(a[1]), as_float(a[2]), as_float(a[3]), as_float(a[4])); break;
-    case op_clear_depth: glClearDepth(as_double(a + 1)); break;
-    case op_hint: glHint(a[1], a[2]); break;
-    case op_pixel_storei: glPixelStorei(a[1], static_cast<GLint>(a[2])); break;
-    case op_tex_parameteri: glTexParameteri(a[1], a[2], static_cast<GLint>(a[3])); break;
-    case op_viewport:
-        glViewport(static_cast<GLint>(a[1]), static_cast<GLint>(a[2]), static_cast<GLsizei>(a[3]),
-                   static_cast<GLsizei>(a[4]));
-        break;
-    case op_lightfv: glLightfv(a[1], a[2], reinterpret_cast<const GLfloat*>(a + 3)); break;
-    case op_gen_textures: {
-        GLuint made[16];
-        GLsizei n = static_cast<GLsizei>(a[1]);
-        glGenTextures(n, made);
-        for (GLsizei i = 0; i < n; ++i) texture_names[a[2 + i] & 255] = made[i];
-        break;
-    }
-    case op_tex_image2d:
-        glTexImage2D(a[1], static_cast<GLint>(a[2]), static_cast<GLint>(a[3]), static_cast<GLsizei>(a[4]),
-                     static_cast<GLsizei>(a[5]), static_cast<GLint>(a[6]), a[7], a[8], a + 10);
-        break;
-    case op_perspective: gluPerspective(as_double(a + 1), as_double(a + 3), as_double(a + 5), as_double(a + 7)); break;
-    case op_look_at:
-        gluLookAt(as_double(a + 1), as_double(a + 3), as_double(a + 5), as_double(a + 7), as_double(a + 9),
-                  as_double(a + 11), as_double(a + 13), as_double(a + 15), as_double(a + 17));
-        break;
-    default: std::fprintf(stderr, "call list: unknown opcode %u\n", a[0]); std::abort();
-    }
+#define LOAD_ARB(ret, name, params, args, in_begin) \
+    arb_##name = reinterpret_cast<decltype(arb_##name)>(SDL_GL_GetProcAddress(#name));
+    NIGHTWALK_GL_ARB_CALLS(LOAD_ARB)
+#undef LOAD_ARB
 }
 
 }  // namespace
@@ -110,32 +154,17 @@ void play_calls(const CallList& list, size_t begin, size_t end, void (*swap)())
     for (size_t at = begin; at < end; at += 1 + arg_words(words + at)) {
         const uint32_t* a = words + at;
         switch (a[0]) {
-        case op_vertex3f: glVertex3f(as_float(a[1]), as_float(a[2]), as_float(a[3])); break;
-        case op_tex_coord2f: glTexCoord2f(as_float(a[1]), as_float(a[2])); break;
-        case op_begin: glBegin(a[1]); break;
-        case op_end: glEnd(); break;
-        case op_push_matrix: glPushMatrix(); break;
-        case op_pop_matrix: glPopMatrix(); break;
-        case op_translatef: glTranslatef(as_float(a[1]), as_float(a[2]), as_float(a[3])); break;
-        case op_scalef: glScalef(as_float(a[1]), as_float(a[2]), as_float(a[3])); break;
-        case op_rotatef: glRotatef(as_float(a[1]), as_float(a[2]), as_float(a[3]), as_float(a[4])); break;
-        case op_color3f: glColor3f(as_float(a[1]), as_float(a[2]), as_float(a[3])); break;
-        case op_multi_tex_coord2f: multi_tex_coord(a[1], as_float(a[2]), as_float(a[3])); break;
-        case op_materialfv: glMaterialfv(a[1], a[2], reinterpret_cast<const GLfloat*>(a + 3)); break;
-        case op_bind_texture: glBindTexture(a[1], texture_names[a[2] & 255]); break;
-        case op_active_texture: active_texture(a[1]); break;
-        case op_enable: glEnable(a[1]); break;
-        case op_disable: glDisable(a[1]); break;
-        case op_matrix_mode: glMatrixMode(a[1]); break;
-        case op_load_identity: glLoadIdentity(); break;
-        case op_clear: glClear(a[1]); break;
-        case op_new_quadric: quadrics[a[1] & 63] = gluNewQuadric(); break;
-        case op_delete_quadric: gluDeleteQuadric(quadrics[a[1] & 63]); break;
-        case op_sphere:
-            gluSphere(quadrics[a[1] & 63], as_double(a + 2), static_cast<GLint>(a[4]), static_cast<GLint>(a[5]));
-            break;
         case op_swap: swap(); break;
-        default: play_rare(a); break;
+#define PLAY(ret, name, params, args, in_begin) \
+    case op_##name: play_call<op_##name>(&name, a); break;
+            NIGHTWALK_GL_CALLS(PLAY)
+            NIGHTWALK_GLU_CALLS(PLAY)
+#undef PLAY
+#define PLAY(ret, name, params, args, in_begin) \
+    case op_##name: play_call<op_##name>(arb_##name, a); break;
+            NIGHTWALK_GL_ARB_CALLS(PLAY)
+#undef PLAY
+        default: std::fprintf(stderr, "call list: unknown opcode %u\n", a[0]); std::abort();
         }
     }
 }

@@ -1,22 +1,29 @@
 // bench/call_list.h - a recorded GL call list: the program's GL and GLU calls as a flat array of
 // 32-bit words (opcode, then the arguments), written by the recording shim and replayed by the
-// bare loop. Texture names and GLU quadrics are remapped on replay.
+// bare loop. The opcodes are the calls of platform/gl_calls.h; texture names and GLU quadrics are
+// remapped on replay.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/gl_calls.h"
+
 enum CallOp : uint32_t {
     op_swap = 1,
-    op_enable, op_disable, op_begin, op_end, op_matrix_mode, op_shade_model, op_depth_func, op_clear,
-    op_active_texture, op_load_identity, op_push_matrix, op_pop_matrix, op_bind_texture,
-    op_color3f, op_vertex3f, op_translatef, op_scalef, op_tex_coord2f, op_rotatef, op_multi_tex_coord2f,
-    op_clear_color, op_clear_depth, op_hint, op_pixel_storei, op_tex_parameteri, op_viewport,
-    op_lightfv, op_materialfv, op_gen_textures, op_tex_image2d, op_perspective, op_look_at,
-    op_new_quadric, op_delete_quadric, op_sphere,
+#define CALL_OP(ret, name, params, args, in_begin) op_##name,
+    NIGHTWALK_GL_CALLS(CALL_OP) NIGHTWALK_GL_ARB_CALLS(CALL_OP) NIGHTWALK_GLU_CALLS(CALL_OP)
+#undef CALL_OP
     op_count
 };
+
+// Queries: forwarded, never recorded; they change nothing a replay needs.
+constexpr bool is_query(CallOp op)
+{
+    return op == op_glIsEnabled || op == op_glGetString || op == op_glGetError || op == op_glGetIntegerv ||
+           op == op_glGetTexLevelParameteriv;
+}
 
 struct CallList {
     std::vector<uint32_t> words;

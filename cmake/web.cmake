@@ -17,19 +17,14 @@ foreach(config RELEASE MINSIZEREL RELWITHDEBINFO)
   string(REGEX REPLACE "-O[0-3s]" "-Os" CMAKE_EXE_LINKER_FLAGS_${config} "${CMAKE_EXE_LINKER_FLAGS_${config}} -Os")
 endforeach()
 
-# The core and the web backend in one archive, as for every backend (platform/CMakeLists.txt).
-file(GLOB web_core_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/core/*.cpp)
-file(GLOB web_backend_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/web/*.cpp)
-add_library(platform_web STATIC ${web_backend_sources} ${web_core_sources})
-target_include_directories(platform_web PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(platform_web PRIVATE nightwalk_warnings)
-
-# The program's GL 1.1 and GLU, on WebGL 1.
+# The backend, platform_web (platform/CMakeLists.txt), and the program's GL 1.1 and GLU on WebGL 1
+# (platform/gles2), after the flags above.
 add_subdirectory(${PROJECT_SOURCE_DIR}/platform/gles2 ${CMAKE_BINARY_DIR}/platform/gles2)
+add_subdirectory(${PROJECT_SOURCE_DIR}/platform ${CMAKE_BINARY_DIR}/platform)
 
 add_executable(nightwalk $<TARGET_OBJECTS:program_objs>)
 set_target_properties(nightwalk PROPERTIES SUFFIX .html)
-target_link_libraries(nightwalk PRIVATE platform_web nightwalk_gles2)
+target_link_libraries(nightwalk PRIVATE platform_${NIGHTWALK_PLATFORM} nightwalk_gles2)
 
 set(web_shell ${PROJECT_SOURCE_DIR}/web/shell.html)
 target_link_options(nightwalk PRIVATE

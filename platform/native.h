@@ -4,8 +4,8 @@
  * rules and books: classes, window records, DCs, pixel formats, the context table, the message
  * queue and Windows' message sequences, the display model, the screen-saver question. What it
  * cannot do by itself it asks of the one backend linked with it, through the operations below.
- * A backend (platform/sdl, platform/fake, ...) defines each of them once; the choice is made at
- * link time. docs/platform.md describes them at more length and says how to add a backend.
+ * A backend (platform/sdl, platform/web, platform/fake) defines each of the 17 operations once;
+ * which backend the program links is NIGHTWALK_PLATFORM's choice (platform/CMakeLists.txt). docs/platform.md describes them at more length and says how to add a backend.
  *
  * Rules every backend may rely on:
  * - Everything runs on the thread that entered WinMain; no operation is called re-entrantly.
@@ -140,7 +140,10 @@ void native_idle(void);
 /* Defined by the core: turns one native event into the Win32 messages a window sees. */
 void native_deliver_event(const NativeEvent* event);
 
-/* ---- Seams for a test backend (a desktop backend answers "never" and does nothing) ---- */
+/* ---- Seams for a test backend ----
+ * The core defines each of these as a weak default (platform/core/test_seams.cpp: no call fails,
+ * nothing is traced); a backend for a real system defines none of them, a test backend defines
+ * those it uses. */
 
 /* Asked by the Win32 entry points that can fail, by their name, before they do anything: true
  * makes the call fail as Windows would; *result (when not NULL) may carry the failure's code. */

@@ -96,29 +96,7 @@ int windows_scan_code(int virtual_key);
 void drop_messages_for(HWND window);
 void reset_queue();
 
-// ---- Device events (events.cpp) ----
-// What the user or the system did, as the core applies it; native events become these.
-enum class DeviceEventKind {
-    key,
-    pointer,
-    close_button,
-    minimise,
-    restore,
-    focus_lost,
-    focus_gained,
-    resize,
-    syscommand
-};
-struct DeviceEvent {
-    DeviceEventKind kind;
-    int virtual_key;              // key (the core adds Windows' scan code)
-    bool down, repeat, extended;  // key
-    int width, height;            // resize: the new client size
-    WPARAM wparam;                // syscommand
-    LPARAM lparam;
-};
-// Applies one device event to the window that should see it (keys go to the focus window).
-void apply_device_event(const DeviceEvent& event, HWND target);
+// ---- Native events (events.cpp; native_deliver_event is in platform/native.h) ----
 // After each poll: asks the active window about the screen saver once the user is idle long enough.
 void check_screen_saver();
 // Input seen now (a key, the pointer, a message box answered): the saver's idle time starts over.

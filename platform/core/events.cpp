@@ -95,73 +95,45 @@ void reset_events()
     saver_allowed = true;
 }
 
-void apply_device_event(const DeviceEvent& event, HWND target)
+void native_deliver_event(const NativeEvent* event)
 {
-    if (event.kind == DeviceEventKind::key) {
-        queue_key_input(event.virtual_key, windows_scan_code(event.virtual_key), event.extended, event.down,
-                        event.repeat);
+    if (event->kind == native_key || event->kind == native_pointer) {
+        note_input();
+        // Keys go to the focus window (or the active one as system keys), whichever window the
+        // backend saw them in.
+        if (event->kind == native_key && event->virtual_key != 0)
+            queue_key_input(event->virtual_key, windows_scan_code(event->virtual_key), event->extended, event->down,
+                            event->repeat);
         return;
     }
-    WindowRecord* record = find_window(target);
+    // Events of windows the core does not know (already destroyed) are dropped.
+    WindowRecord* record = find_window_by_native(event->window);
     if (record == nullptr || record->destroying) return;
-    switch (event.kind) {
-    case DeviceEventKind::close_button:
+    switch (event->kind) {
+    case native_close_button:
         // Posted, so the program's own dispatch runs it through DefWindowProcA to WM_CLOSE.
         post_message(record->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
-    case DeviceEventKind::minimise:
+    case native_minimised:
         // The minimise button on Windows: WM_SYSCOMMAND, whose default minimises. A procedure
         // that keeps it keeps the window up, so the native window comes back.
         if (record->minimised) break;
         send_message(record, WM_SYSCOMMAND, SC_MINIMIZE, 0);
         if (!record->minimised && record->native != nullptr) native_show_window(record->native, native_restore);
         break;
-    case DeviceEventKind::restore:
+    case native_restored:
         if (!record->minimised) break;
         send_message(record, WM_SYSCOMMAND, SC_RESTORE, 0);
         if (record->minimised && record->native != nullptr) native_show_window(record->native, native_minimise);
         break;
-    case DeviceEventKind::focus_lost:
+    case native_focus_lost:
         if (!record->minimised) deactivate_window(record);
         break;
-    case DeviceEventKind::focus_gained:
+    case native_focus_gained:
         if (!record->minimised) activate_window(record);
         break;
-    case DeviceEventKind::resize: resize_window_record(record, event.width, event.height); break;
-    case DeviceEventKind::syscommand:
-        screen_saver_request_granted = false;
-        send_message(record, WM_SYSCOMMAND, event.wparam, event.lparam);
-        break;
-    case DeviceEventKind::key:
-    case DeviceEventKind::pointer: break;
-    }
-}
-
-void native_deliver_event(const NativeEvent* event)
-{
-    DeviceEvent device{DeviceEventKind::key, 0, false, false, false, 0, 0, 0, 0};
-    switch (event->kind) {
+    case native_resized: resize_window_record(record, event->width, event->height); break;
     case native_key:
-        note_input();
-        device.virtual_key = event->virtual_key;
-        device.down = event->down;
-        device.repeat = event->repeat;
-        device.extended = event->extended;
-        if (device.virtual_key != 0) apply_device_event(device, nullptr);
-        return;
-    case native_pointer: note_input(); return;
-    case native_close_button: device.kind = DeviceEventKind::close_button; break;
-    case native_minimised: device.kind = DeviceEventKind::minimise; break;
-    case native_restored: device.kind = DeviceEventKind::restore; break;
-    case native_focus_lost: device.kind = DeviceEventKind::focus_lost; break;
-    case native_focus_gained: device.kind = DeviceEventKind::focus_gained; break;
-    case native_resized:
-        device.kind = DeviceEventKind::resize;
-        device.width = event->width;
-        device.height = event->height;
-        break;
+    case native_pointer: break;
     }
-    // Events of windows the core does not know (already destroyed) are dropped.
-    WindowRecord* record = find_window_by_native(event->window);
-    if (record != nullptr) apply_device_event(device, record->handle);
 }

@@ -1,4 +1,4 @@
-// platform/fake/fake_control.cpp - the fake's scripting state: box answers, injected device events,
+// platform/fake/fake_control.cpp - the fake's scripting state: box answers, queued native events,
 // armed failures, the display model, frame and idle hooks, reset.
 #include <deque>
 
@@ -24,7 +24,7 @@ std::deque<int> box_script;
 std::vector<FakeBox> boxes_shown;
 bool unscripted_allowed = false;
 int unscripted_answer = IDOK;
-std::deque<DeviceEvent> pending_events;
+std::deque<FakeInput> pending_events;
 std::vector<ArmedFailure> armed;
 std::vector<DisplayMode> offered_modes = {{640, 480, 16, 60}};
 std::function<void(int)> frame_hook;
@@ -43,15 +43,16 @@ bool known_call(const std::string& call)
     return false;
 }
 
-void queue_event(DeviceEvent event)
+void queue_event(const NativeEvent& event)
 {
-    pending_events.push_back(event);
+    pending_events.push_back(FakeInput{event, false, 0, 0});
 }
 
-DeviceEvent window_event(DeviceEventKind kind)
+NativeEvent window_event(NativeEventKind kind)
 {
-    return DeviceEvent{kind, 0, false, false, false, 0, 0, 0, 0};
+    return NativeEvent{kind, nullptr, 0, 0, false, false, false, 0, 0};
 }
+
 
 // A test whose loop never ends is a failure, not a hang: close the window for it.
 void check_cap()
@@ -111,7 +112,7 @@ int fake_unused_box_answers()
 
 void fake_key(int vk, bool down, bool repeat)
 {
-    DeviceEvent event = window_event(DeviceEventKind::key);
+    NativeEvent event = window_event(native_key);
     event.virtual_key = vk;
     event.down = down;
     event.repeat = repeat;
@@ -120,28 +121,28 @@ void fake_key(int vk, bool down, bool repeat)
 
 void fake_close_button()
 {
-    queue_event(window_event(DeviceEventKind::close_button));
+    queue_event(window_event(native_close_button));
 }
 void fake_minimise()
 {
-    queue_event(window_event(DeviceEventKind::minimise));
+    queue_event(window_event(native_minimised));
 }
 void fake_restore()
 {
-    queue_event(window_event(DeviceEventKind::restore));
+    queue_event(window_event(native_restored));
 }
 void fake_focus_loss()
 {
-    queue_event(window_event(DeviceEventKind::focus_lost));
+    queue_event(window_event(native_focus_lost));
 }
 void fake_focus_gain()
 {
-    queue_event(window_event(DeviceEventKind::focus_gained));
+    queue_event(window_event(native_focus_gained));
 }
 
 void fake_resize(int width, int height)
 {
-    DeviceEvent event = window_event(DeviceEventKind::resize);
+    NativeEvent event = window_event(native_resized);
     event.width = width;
     event.height = height;
     queue_event(event);
@@ -149,28 +150,23 @@ void fake_resize(int width, int height)
 
 void fake_syscommand(WPARAM wparam, LPARAM lparam)
 {
-    DeviceEvent event = window_event(DeviceEventKind::syscommand);
-    event.wparam = wparam;
-    event.lparam = lparam;
-    queue_event(event);
+    pending_events.push_back(FakeInput{NativeEvent{}, true, wparam, lparam});
 }
 
 void fake_post(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    post_message(window, message, wparam, lparam);
+    core_post_message(window, message, wparam, lparam);
 }
 
-void native_poll_events()
+bool fake_next_input(FakeInput* input)
 {
-    while (!pending_events.empty()) {
-        DeviceEvent event = pending_events.front();
-        pending_events.pop_front();
-        HWND target = active_window != nullptr ? active_window : fake_window();
-        apply_device_event(event, target);
-    }
+    if (pending_events.empty()) return false;
+    *input = pending_events.front();
+    pending_events.pop_front();
+    return true;
 }
 
-void native_idle()
+void fake_count_idle()
 {
     ++empty_peeks;
     if (idle_hook) idle_hook(static_cast<int>(empty_peeks));
@@ -234,29 +230,29 @@ int fake_offered_modes(const DisplayMode** modes)
 
 FakeMode fake_current_mode()
 {
-    DisplayMode shown = fake_mode_applied ? changed_mode : fake_desktop_mode();
+    DisplayMode shown = fake_mode_applied ? fake_applied_mode : fake_desktop_mode();
     return FakeMode{shown.width, shown.height, shown.bits};
 }
 
 bool fake_mode_changed()
 {
-    return display_mode_changed;
+    return core_view().display_mode_changed;
 }
 int fake_cursor_count()
 {
-    return cursor_count();
+    return core_view().cursor_count;
 }
 HGLRC fake_current_context()
 {
-    return current_context();
+    return core_view().current_context;
 }
 int fake_context_count()
 {
-    return context_count();
+    return core_view().context_count;
 }
 bool fake_screen_saver_allowed()
 {
-    return screen_saver_request_granted;
+    return core_view().screen_saver_granted;
 }
 void fake_on_frame(std::function<void(int)> hook)
 {
@@ -277,14 +273,9 @@ void fake_set_frame_cap(int cap)
 
 void fake_reset()
 {
-    reset_contexts();
+    core_reset();
     fake_reset_native();
     fake_set_call_tracing(true);
-    reset_windows();
-    reset_classes();
-    reset_queue();
-    reset_display_model();
-    reset_events();
     box_script.clear();
     boxes_shown.clear();
     unscripted_allowed = false;

@@ -1,9 +1,10 @@
-// platform/fake/fake_native.cpp - the fake's native operations: windows and contexts that exist
+// platform/fake/fake_native.cpp - the fake's 17 native operations: windows and contexts that exist
 // only as slots, contexts backed by the recording GL, boxes answered by the script, the display
-// as the script models it. Nothing here touches a display.
+// as the script models it, events as the test queued them. Nothing here touches a display.
 #include "platform/fake/fake_internal.h"
 
 bool fake_mode_applied = false;
+DisplayMode fake_applied_mode = {0, 0, 0, 0};
 
 struct NativeWindow {
     bool in_use;
@@ -42,7 +43,10 @@ NativeWindow* native_realise_window(const NativeWindowSpec* request)
     for (NativeWindow& window : windows) {
         if (window.in_use) continue;
         window = NativeWindow{true, request->full_screen != nullptr};
-        if (window.full_screen) fake_mode_applied = true;
+        if (window.full_screen) {
+            fake_mode_applied = true;
+            fake_applied_mode = *request->full_screen;
+        }
         fake_note_native(std::string("realise ") + std::to_string(request->width) + "x" +
                          std::to_string(request->height) + (window.full_screen ? " full screen" : ""));
         return &window;
@@ -139,6 +143,39 @@ void native_show_cursor(bool shown)
 void native_allow_screen_saver(bool allowed)
 {
     fake_note_native(allowed ? "saver allowed" : "saver refused");
+}
+
+namespace {
+
+// The window a user would act on: the active one, else the newest.
+HWND front_window()
+{
+    CoreView core = core_view();
+    return core.active_window != nullptr ? core.active_window : core.newest_window;
+}
+
+}  // namespace
+
+// What the test queued since the last poll. Keys go where the core sends them; window events
+// name the native window in front.
+void native_poll_events()
+{
+    FakeInput input;
+    while (fake_next_input(&input)) {
+        HWND target = front_window();
+        if (input.system_command) {
+            core_send_system_command(target, input.wparam, input.lparam);
+            continue;
+        }
+        CoreWindowView window{};
+        if (input.event.kind != native_key && core_window_view(target, &window)) input.event.window = window.native;
+        native_deliver_event(&input.event);
+    }
+}
+
+void native_idle()
+{
+    fake_count_idle();
 }
 
 void fake_reset_native()

@@ -2,6 +2,7 @@
 // initial state, the current context, the extension entry points and the error flag.
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/gles2/gles2_internal.h"
 
@@ -41,58 +42,14 @@ bool load(gles2_loader loader, Function& slot, const char* name)
     return found != nullptr;
 }
 
-#define LOAD(member) ok = load(loader, es.member, "gl" #member) && ok
-
 bool load_functions(gles2_loader loader, EsFunctions& es)
 {
     bool ok = true;
-    LOAD(ActiveTexture);
-    LOAD(AttachShader);
-    LOAD(BindAttribLocation);
-    LOAD(BindBuffer);
-    LOAD(BindTexture);
-    LOAD(BufferData);
-    LOAD(BufferSubData);
-    LOAD(Clear);
-    LOAD(ClearColor);
-    LOAD(ClearDepthf);
-    LOAD(CompileShader);
-    LOAD(CreateProgram);
-    LOAD(CreateShader);
-    LOAD(DepthFunc);
-    LOAD(Disable);
-    LOAD(DrawArrays);
-    LOAD(DrawElements);
-    LOAD(Enable);
-    LOAD(EnableVertexAttribArray);
-    LOAD(GenBuffers);
-    LOAD(GenTextures);
-    LOAD(GetError);
-    LOAD(GetIntegerv);
-    LOAD(GetProgramInfoLog);
-    LOAD(GetProgramiv);
-    LOAD(GetShaderInfoLog);
-    LOAD(GetShaderiv);
-    LOAD(GetString);
-    LOAD(GetUniformLocation);
-    LOAD(LinkProgram);
-    LOAD(PixelStorei);
-    LOAD(ShaderSource);
-    LOAD(TexImage2D);
-    LOAD(TexParameteri);
-    LOAD(Uniform1f);
-    LOAD(Uniform1i);
-    LOAD(Uniform3fv);
-    LOAD(Uniform4fv);
-    LOAD(UniformMatrix3fv);
-    LOAD(UniformMatrix4fv);
-    LOAD(UseProgram);
-    LOAD(VertexAttribPointer);
-    LOAD(Viewport);
+#define GLES2_ES_LOAD(ret, name, params) ok = load(loader, es.name, "gl" #name) && ok;
+    GLES2_ES_FUNCTIONS(GLES2_ES_LOAD)
+#undef GLES2_ES_LOAD
     return ok;
 }
-
-#undef LOAD
 
 // GL's initial values for everything but the lights and materials.
 void reset_state(Gles2Context& context)
@@ -131,7 +88,7 @@ void reset_state(Gles2Context& context)
     gles2::reset_lighting(context);
 }
 
-void APIENTRY gles2_active_texture_arb(GLenum unit)
+void APIENTRY gles2_glActiveTextureARB(GLenum unit)
 {
     Gles2Context* context = gles2::outside_begin();
     if (context == nullptr)
@@ -143,7 +100,7 @@ void APIENTRY gles2_active_texture_arb(GLenum unit)
 }
 
 // Allowed between glBegin and glEnd, as every current-attribute call.
-void APIENTRY gles2_multi_tex_coord_2f_arb(GLenum unit, GLfloat s, GLfloat t)
+void APIENTRY gles2_glMultiTexCoord2fARB(GLenum unit, GLfloat s, GLfloat t)
 {
     if (current == nullptr)
         return;
@@ -220,10 +177,13 @@ gles2_proc gles2_get_proc_address(const char* name)
 {
     if (name == nullptr)
         return nullptr;
-    if (std::strcmp(name, "glActiveTextureARB") == 0)
-        return reinterpret_cast<gles2_proc>(&gles2_active_texture_arb);
-    if (std::strcmp(name, "glMultiTexCoord2fARB") == 0)
-        return reinterpret_cast<gles2_proc>(&gles2_multi_tex_coord_2f_arb);
+    // The extension's entries of platform/gl_calls.h, as gles2_<name>.
+#define GLES2_ARB_PROC(ret, entry, params, args, in_begin)                                         \
+    static_assert(std::is_same_v<decltype(&gles2_##entry), ret(APIENTRY*) params>, "as published"); \
+    if (std::strcmp(name, #entry) == 0)                                                             \
+        return reinterpret_cast<gles2_proc>(&gles2_##entry);
+    NIGHTWALK_GL_ARB_CALLS(GLES2_ARB_PROC)
+#undef GLES2_ARB_PROC
     return nullptr;
 }
 

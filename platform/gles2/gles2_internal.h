@@ -10,6 +10,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "platform/gl_calls.h"
 #include "platform/gles2/gles2.h"
 
 // ES 2.0 names that a GL 1.1 header may lack.
@@ -50,54 +51,61 @@
 #define GL_TEXTURE1_ARB 0x84C1
 #endif
 
-// The ES 2.0 entry points the library calls, looked up once per context by name. The GL 1.1
-// names that ES shares (glEnable, glClear, ...) are defined by this library itself, so ES is
-// only ever reached through these pointers.
+// The ES 2.0 entry points the library calls, looked up once per context by name (gl<Name>),
+// as X(return type, Name, (parameter types)). The GL 1.1 names that ES shares (glEnable,
+// glClear, ...) are defined by this library itself, so ES is only ever reached through these
+// pointers.
+// clang-format off
+#define GLES2_ES_FUNCTIONS(X) \
+    X(void, ActiveTexture, (GLenum)) \
+    X(void, AttachShader, (GLuint, GLuint)) \
+    X(void, BindAttribLocation, (GLuint, GLuint, const char*)) \
+    X(void, BindBuffer, (GLenum, GLuint)) \
+    X(void, BindTexture, (GLenum, GLuint)) \
+    X(void, BufferData, (GLenum, std::ptrdiff_t, const void*, GLenum)) \
+    X(void, BufferSubData, (GLenum, std::ptrdiff_t, std::ptrdiff_t, const void*)) \
+    X(void, Clear, (GLbitfield)) \
+    X(void, ClearColor, (GLfloat, GLfloat, GLfloat, GLfloat)) \
+    X(void, ClearDepthf, (GLfloat)) \
+    X(void, CompileShader, (GLuint)) \
+    X(GLuint, CreateProgram, ()) \
+    X(GLuint, CreateShader, (GLenum)) \
+    X(void, DepthFunc, (GLenum)) \
+    X(void, Disable, (GLenum)) \
+    X(void, DrawArrays, (GLenum, GLint, GLsizei)) \
+    X(void, DrawElements, (GLenum, GLsizei, GLenum, const void*)) \
+    X(void, Enable, (GLenum)) \
+    X(void, EnableVertexAttribArray, (GLuint)) \
+    X(void, GenBuffers, (GLsizei, GLuint*)) \
+    X(void, GenTextures, (GLsizei, GLuint*)) \
+    X(GLenum, GetError, ()) \
+    X(void, GetIntegerv, (GLenum, GLint*)) \
+    X(void, GetProgramInfoLog, (GLuint, GLsizei, GLsizei*, char*)) \
+    X(void, GetProgramiv, (GLuint, GLenum, GLint*)) \
+    X(void, GetShaderInfoLog, (GLuint, GLsizei, GLsizei*, char*)) \
+    X(void, GetShaderiv, (GLuint, GLenum, GLint*)) \
+    X(const GLubyte*, GetString, (GLenum)) \
+    X(GLint, GetUniformLocation, (GLuint, const char*)) \
+    X(void, LinkProgram, (GLuint)) \
+    X(void, PixelStorei, (GLenum, GLint)) \
+    X(void, ShaderSource, (GLuint, GLsizei, const char* const*, const GLint*)) \
+    X(void, TexImage2D, (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)) \
+    X(void, TexParameteri, (GLenum, GLenum, GLint)) \
+    X(void, Uniform1f, (GLint, GLfloat)) \
+    X(void, Uniform1i, (GLint, GLint)) \
+    X(void, Uniform3fv, (GLint, GLsizei, const GLfloat*)) \
+    X(void, Uniform4fv, (GLint, GLsizei, const GLfloat*)) \
+    X(void, UniformMatrix3fv, (GLint, GLsizei, GLboolean, const GLfloat*)) \
+    X(void, UniformMatrix4fv, (GLint, GLsizei, GLboolean, const GLfloat*)) \
+    X(void, UseProgram, (GLuint)) \
+    X(void, VertexAttribPointer, (GLuint, GLint, GLenum, GLboolean, GLsizei, const void*)) \
+    X(void, Viewport, (GLint, GLint, GLsizei, GLsizei))
+// clang-format on
+
 struct EsFunctions {
-    void(GLAPIENTRY* ActiveTexture)(GLenum);
-    void(GLAPIENTRY* AttachShader)(GLuint, GLuint);
-    void(GLAPIENTRY* BindAttribLocation)(GLuint, GLuint, const char*);
-    void(GLAPIENTRY* BindBuffer)(GLenum, GLuint);
-    void(GLAPIENTRY* BindTexture)(GLenum, GLuint);
-    void(GLAPIENTRY* BufferData)(GLenum, std::ptrdiff_t, const void*, GLenum);
-    void(GLAPIENTRY* BufferSubData)(GLenum, std::ptrdiff_t, std::ptrdiff_t, const void*);
-    void(GLAPIENTRY* Clear)(GLbitfield);
-    void(GLAPIENTRY* ClearColor)(GLfloat, GLfloat, GLfloat, GLfloat);
-    void(GLAPIENTRY* ClearDepthf)(GLfloat);
-    void(GLAPIENTRY* CompileShader)(GLuint);
-    GLuint(GLAPIENTRY* CreateProgram)();
-    GLuint(GLAPIENTRY* CreateShader)(GLenum);
-    void(GLAPIENTRY* DepthFunc)(GLenum);
-    void(GLAPIENTRY* Disable)(GLenum);
-    void(GLAPIENTRY* DrawArrays)(GLenum, GLint, GLsizei);
-    void(GLAPIENTRY* DrawElements)(GLenum, GLsizei, GLenum, const void*);
-    void(GLAPIENTRY* Enable)(GLenum);
-    void(GLAPIENTRY* EnableVertexAttribArray)(GLuint);
-    void(GLAPIENTRY* GenBuffers)(GLsizei, GLuint*);
-    void(GLAPIENTRY* GenTextures)(GLsizei, GLuint*);
-    GLenum(GLAPIENTRY* GetError)();
-    void(GLAPIENTRY* GetIntegerv)(GLenum, GLint*);
-    void(GLAPIENTRY* GetProgramInfoLog)(GLuint, GLsizei, GLsizei*, char*);
-    void(GLAPIENTRY* GetProgramiv)(GLuint, GLenum, GLint*);
-    void(GLAPIENTRY* GetShaderInfoLog)(GLuint, GLsizei, GLsizei*, char*);
-    void(GLAPIENTRY* GetShaderiv)(GLuint, GLenum, GLint*);
-    const GLubyte*(GLAPIENTRY* GetString)(GLenum);
-    GLint(GLAPIENTRY* GetUniformLocation)(GLuint, const char*);
-    void(GLAPIENTRY* LinkProgram)(GLuint);
-    void(GLAPIENTRY* PixelStorei)(GLenum, GLint);
-    void(GLAPIENTRY* ShaderSource)(GLuint, GLsizei, const char* const*, const GLint*);
-    void(GLAPIENTRY* TexImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum,
-                                 const void*);
-    void(GLAPIENTRY* TexParameteri)(GLenum, GLenum, GLint);
-    void(GLAPIENTRY* Uniform1f)(GLint, GLfloat);
-    void(GLAPIENTRY* Uniform1i)(GLint, GLint);
-    void(GLAPIENTRY* Uniform3fv)(GLint, GLsizei, const GLfloat*);
-    void(GLAPIENTRY* Uniform4fv)(GLint, GLsizei, const GLfloat*);
-    void(GLAPIENTRY* UniformMatrix3fv)(GLint, GLsizei, GLboolean, const GLfloat*);
-    void(GLAPIENTRY* UniformMatrix4fv)(GLint, GLsizei, GLboolean, const GLfloat*);
-    void(GLAPIENTRY* UseProgram)(GLuint);
-    void(GLAPIENTRY* VertexAttribPointer)(GLuint, GLint, GLenum, GLboolean, GLsizei, const void*);
-    void(GLAPIENTRY* Viewport)(GLint, GLint, GLsizei, GLsizei);
+#define GLES2_ES_POINTER(ret, name, params) ret(GLAPIENTRY* name) params;
+    GLES2_ES_FUNCTIONS(GLES2_ES_POINTER)
+#undef GLES2_ES_POINTER
 };
 
 namespace gles2 {
@@ -174,12 +182,23 @@ struct PackedLights {
     float specular[light_count][4], attenuation[light_count][3];
 };
 
+// Which variant of the shader program a draw needs: GL's fixed function specialised for the state
+// at hand, so that no shader branches on it. Four flags, then the count: no padding, as DrawState
+// is compared bytewise.
+struct ShaderVariant {
+    bool texture0, texture1;  // the units that texture
+    bool lit;                 // GL_LIGHTING
+    bool specular;            // lit, and an enabled light has a specular part that shows
+    int lights;               // lit: the enabled lights, 0 to light_count
+};
+static_assert(sizeof(ShaderVariant) == 4 + sizeof(int), "a ShaderVariant has no padding");
+
 // What every draw of a merged run shares apart from ES's own state (which is set when it
 // changes, after the run is drawn): the variant and its uniforms. Vertices come in eye
 // coordinates, so the modelview is no part of it. What a variant does not read is left at zero,
 // so that runs merge across changes that cannot show.
 struct DrawState {
-    int variant;
+    ShaderVariant variant;
     GLenum es_mode;  // GL_TRIANGLES or GL_LINES, indexed
     Mat4 projection;
     int normalize, color_material;
@@ -223,10 +242,8 @@ struct Program {
     SentState sent;
     bool sent_valid;  // false until its first draw
 };
-// Variants: the two units' bits (unit 0: 1, unit 1: 2) for unlit drawing; lit ones add
-// 4 * (1 + 2 * lights + specular), so each number of lights has a shader of its own.
-const int unit0_variant = 1;
-const int unit1_variant = 2;
+// A context's programs, one per variant: unlit with each choice of textured units, and lit with
+// each number of lights, with or without specular (gles2_shaders.cpp numbers them).
 const int program_variants = 4 + 4 * 2 * (light_count + 1);
 
 }  // namespace gles2
@@ -234,7 +251,7 @@ const int program_variants = 4 + 4 * 2 * (light_count + 1);
 struct Gles2Context {
     EsFunctions es;
     gles2::Program programs[gles2::program_variants];
-    int used_program;         // variant in use on ES, or -1
+    int used_program;         // index of the program in use on ES, or -1
     std::vector<float> sphere_strip;  // unit-sphere strip of the last slices and stacks
     GLint sphere_slices, sphere_stacks;
 
@@ -330,7 +347,7 @@ bool set_up_drawing(Gles2Context& context);
 // Points the attributes into the vertex buffer bound now (gles2::Vertex's layout).
 void point_attributes(const Gles2Context& context);
 // The variant for the state at hand, in use on ES; null if it cannot be built.
-Program* use_program(Gles2Context& context, int variant);
+Program* use_program(Gles2Context& context, const ShaderVariant& variant);
 
 // Uniforms (gles2_uniforms.cpp). The DrawState of a draw made now (lights packed into
 // context.packed); the variant of a run in use on ES with its uniforms, false when no program can

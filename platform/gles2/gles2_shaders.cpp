@@ -109,32 +109,39 @@ void main() {
 }
 )";
 
-// The variant's switches (see gles2::program_variants), then the source.
-GLuint compile(const EsFunctions& es, GLenum kind, int variant, const char* source)
+// Whether ES compiled the shader or linked the program (status); if not, why, on standard error.
+template <typename GetParameter, typename GetLog>
+bool built(GLuint id, GLenum status, GetParameter get_parameter, GetLog get_log, const char* failure)
+{
+    GLint done = 0;
+    get_parameter(id, status, &done);
+    if (done)
+        return true;
+    char log[1024] = "";
+    get_log(id, sizeof log, nullptr, log);
+    std::fprintf(stderr, "gles2: %s: %s\n", failure, log);
+    return false;
+}
+
+// The variant's switches, then the source.
+GLuint compile(const EsFunctions& es, GLenum kind, const gles2::ShaderVariant& variant, const char* source)
 {
     char lights[64] = "";
-    if (variant >= 4) {
-        int lit = variant / 4 - 1;
-        const char* specular = lit % 2 ? "#define SPECULAR 1\n" : "";
-        std::snprintf(lights, sizeof lights, "#define LIGHTS %d\n%s", lit / 2, specular);
+    if (variant.lit) {
+        const char* specular = variant.specular ? "#define SPECULAR 1\n" : "";
+        std::snprintf(lights, sizeof lights, "#define LIGHTS %d\n%s", variant.lights, specular);
     }
     const char* lines[4] = {
         lights,
-        variant & gles2::unit0_variant ? "#define TEXTURE0 1\n" : "",
-        variant & gles2::unit1_variant ? "#define TEXTURE1 1\n" : "",
+        variant.texture0 ? "#define TEXTURE0 1\n" : "",
+        variant.texture1 ? "#define TEXTURE1 1\n" : "",
         source,
     };
     GLuint shader = es.CreateShader(kind);
     es.ShaderSource(shader, 4, lines, nullptr);
     es.CompileShader(shader);
-    GLint done = 0;
-    es.GetShaderiv(shader, GL_COMPILE_STATUS, &done);
-    if (!done) {
-        char log[1024] = "";
-        es.GetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "gles2: shader does not compile: %s\n", log);
+    if (!built(shader, GL_COMPILE_STATUS, es.GetShaderiv, es.GetShaderInfoLog, "shader does not compile"))
         return 0;
-    }
     return shader;
 }
 
@@ -160,9 +167,19 @@ void find_uniforms(const EsFunctions& es, GLuint program, gles2::Uniforms& u)
 
 const char* const attribute_names[5] = {"a_position", "a_color", "a_normal", "a_texcoord0", "a_texcoord1"};
 
+// The variant's program among a context's (0 to program_variants - 1): the textured units' bits
+// (unit 0: 1, unit 1: 2) unlit; lit ones add 4 * (1 + 2 * lights + specular).
+int program_index(const gles2::ShaderVariant& variant)
+{
+    int units = (variant.texture0 ? 1 : 0) | (variant.texture1 ? 2 : 0);
+    if (!variant.lit)
+        return units;
+    return units + 4 * (1 + 2 * variant.lights + (variant.specular ? 1 : 0));
+}
+
 // Builds one variant: attribute slots fixed before linking (the layout of gles2::Vertex), the
 // samplers on units 0 and 1, GL's default light model ambient.
-bool build_program(const EsFunctions& es, int variant, gles2::Program& program)
+bool build_program(const EsFunctions& es, const gles2::ShaderVariant& variant, gles2::Program& program)
 {
     GLuint vertex = compile(es, GL_VERTEX_SHADER, variant, vertex_source);
     GLuint fragment = compile(es, GL_FRAGMENT_SHADER, variant, fragment_source);
@@ -174,14 +191,8 @@ bool build_program(const EsFunctions& es, int variant, gles2::Program& program)
     for (GLuint slot = 0; slot < 5; slot++)
         es.BindAttribLocation(id, slot, attribute_names[slot]);
     es.LinkProgram(id);
-    GLint linked = 0;
-    es.GetProgramiv(id, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        char log[1024] = "";
-        es.GetProgramInfoLog(id, sizeof log, nullptr, log);
-        std::fprintf(stderr, "gles2: shader program does not link: %s\n", log);
+    if (!built(id, GL_LINK_STATUS, es.GetProgramiv, es.GetProgramInfoLog, "shader program does not link"))
         return false;
-    }
     program.id = id;
     program.sent_valid = false;
     find_uniforms(es, id, program.uniforms);
@@ -197,21 +208,22 @@ bool build_program(const EsFunctions& es, int variant, gles2::Program& program)
 
 namespace gles2 {
 
-Program* use_program(Gles2Context& context, int variant)
+Program* use_program(Gles2Context& context, const ShaderVariant& variant)
 {
-    Program& program = context.programs[variant];
+    int index = program_index(variant);
+    Program& program = context.programs[index];
     if (program.id == 0 && !build_program(context.es, variant, program))
         return nullptr;
-    if (context.used_program != variant)
+    if (context.used_program != index)
         context.es.UseProgram(program.id);
-    context.used_program = variant;
+    context.used_program = index;
     return &program;
 }
 
 bool set_up_drawing(Gles2Context& context)
 {
     context.used_program = -1;
-    if (use_program(context, 0) == nullptr)
+    if (use_program(context, ShaderVariant{}) == nullptr)
         return false;
     for (GLuint slot = 0; slot < 5; slot++)
         context.es.EnableVertexAttribArray(slot);

@@ -100,14 +100,18 @@ bool specular_lit(const Gles2Context& context)
     return false;
 }
 
-// The shader variant for the state at hand (see gles2::program_variants).
-int program_variant(const Gles2Context& context)
+// The shader variant for the state at hand.
+gles2::ShaderVariant program_variant(const Gles2Context& context)
 {
-    int units = (gles2::unit_textured(context, 0) ? gles2::unit0_variant : 0) |
-                (gles2::unit_textured(context, 1) ? gles2::unit1_variant : 0);
-    if (!context.lighting)
-        return units;
-    return units + 4 * (1 + 2 * enabled_lights(context) + (specular_lit(context) ? 1 : 0));
+    gles2::ShaderVariant variant{};
+    variant.texture0 = gles2::unit_textured(context, 0);
+    variant.texture1 = gles2::unit_textured(context, 1);
+    variant.lit = context.lighting;
+    if (variant.lit) {
+        variant.lights = enabled_lights(context);
+        variant.specular = specular_lit(context);
+    }
+    return variant;
 }
 
 }  // namespace
@@ -153,8 +157,8 @@ bool prepare_program(Gles2Context& context, const DrawState& state, const Packed
     if (force || std::memcmp(&sent.projection, &state.projection, sizeof sent.projection) != 0)
         send_projection(context, u, state.projection);
     sent.projection = state.projection;
-    if (state.variant < 4)
-        return true;  // unlit
+    if (!state.variant.lit)
+        return true;
     send_flag(context, u.normalize, sent.normalize, state.normalize != 0, force);
     send_flag(context, u.color_material, sent.color_material, state.color_material != 0, force);
     if (force || sent.light_serial != state.light_serial)

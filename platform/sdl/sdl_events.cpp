@@ -153,23 +153,3 @@ void native_allow_screen_saver(bool allowed)
         SDL_DisableScreenSaver();
     }
 }
-
-// A desktop has no failure injection and no trace.
-bool native_fails(const char*, long*)
-{
-    return false;
-}
-bool native_traces_calls()
-{
-    return false;
-}
-int native_trace_call(const char*)
-{
-    return -1;
-}
-void native_trace_result(int, const char*) {}
-int native_trace_message(const void*, unsigned int, unsigned long long, long long, int)
-{
-    return -1;
-}
-void native_trace_message_result(int, long long) {}

@@ -6,7 +6,7 @@
 #include "platform/sdl/sdl_keycodes.h"
 
 // After the layer's headers: Xlib's macros (None, Bool, Status) would clash with them.
-#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -19,8 +19,7 @@ struct HeldKey {
 const int max_held = 16;
 HeldKey held[max_held];  // keys down for the program that SDL believes released
 int held_count = 0;
-Display* x_display = nullptr;  // SDL's X connection, taken at the destroy
-Uint32 destroyed_window = 0;   // the window whose reset KEYUPs are being dropped
+Uint32 destroyed_window = 0;  // the window whose reset KEYUPs are being dropped
 
 // Keysyms of the non-printable keys the program maps to virtual keys.
 // clang-format off
@@ -54,15 +53,6 @@ KeySym keysym_of(SDL_Keycode sym)
     return 0;
 }
 
-// SDL's X connection behind a window; NULL when SDL runs on another video driver.
-Display* x_display_of(SDL_Window* native)
-{
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(native, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-    return info.info.x11.display;
-}
-
 // Whether the key is down for the program while SDL believes it released.
 bool is_held(SDL_Scancode scancode)
 {
@@ -80,7 +70,7 @@ void hold_key(SDL_Scancode scancode)
     bool extended = false;
     KeySym keysym = keysym_of(sym);
     if (held_count == max_held || keysym == 0 || virtual_key_from_sdl(sym, &extended) == 0) return;
-    KeyCode x_keycode = XKeysymToKeycode(x_display, keysym);
+    KeyCode x_keycode = XKeysymToKeycode(sdl_x_display(), keysym);
     if (x_keycode != 0) held[held_count++] = {scancode, sym, x_keycode};
 }
 
@@ -96,8 +86,7 @@ int SDLCALL keep_unless_reset_release(void*, SDL_Event* event)
 
 void destroy_keeping_held_keys(SDL_Window* native)
 {
-    Display* display = x_display_of(native);
-    if (display == nullptr) {
+    if (sdl_x_display() == nullptr) {
         SDL_DestroyWindow(native);  // elsewhere than X11 SDL's releases go through
         return;
     }
@@ -108,7 +97,6 @@ void destroy_keeping_held_keys(SDL_Window* native)
     SDL_memcpy(before, state, static_cast<size_t>(count));
     destroyed_window = SDL_GetWindowID(native);
     SDL_DestroyWindow(native);
-    x_display = display;
     int already_held = held_count;
     for (int scancode = 0; scancode < count; ++scancode) {
         if (before[scancode] && !state[scancode]) hold_key(static_cast<SDL_Scancode>(scancode));
@@ -135,7 +123,7 @@ void release_held_keys()
 {
     if (held_count == 0) return;
     char keys[32];
-    XQueryKeymap(x_display, keys);
+    XQueryKeymap(sdl_x_display(), keys);
     for (int i = held_count - 1; i >= 0; --i) {
         KeyCode code = held[i].x_keycode;
         if (keys[code / 8] & (1 << (code % 8))) continue;

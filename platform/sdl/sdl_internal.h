@@ -73,8 +73,11 @@ void end_x_creation();
 // True when the X display takes no new connection now (false for other drivers): a message
 // box, SDL's or zenity's, needs one of its own.
 bool x_display_refuses_clients();
-// Remembers SDL's X connection from a window (nothing for other drivers).
+// Remembers SDL's X connection from a window (nothing for other drivers); every window the
+// backend makes is noted.
 void note_x_window(SDL_Window* native);
+// SDL's X connection, noted from the first window; NULL before it and off X11.
+struct _XDisplay* sdl_x_display();
 // Lifts a screen-saver suspension SDL_EnableScreenSaver left in place.
 void resume_x_screen_saver();
 // Waits until the X server has done what SDL asked of it so far (nothing off X11).

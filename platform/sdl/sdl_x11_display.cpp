@@ -13,7 +13,8 @@
 
 namespace {
 
-Display* x_display = nullptr;  // SDL's X connection, once a window or an X error showed it
+Display* x_display = nullptr;  // SDL's X connection, once a window or an X error showed it: the
+                               // layer's one note of it
 bool on_x11 = false;           // SDL's video driver is X11's
 
 // Around a creation: the handler that was in place before, and whether an X error came since.
@@ -81,6 +82,11 @@ bool x_display_refuses_clients()
     if (probe == nullptr) return true;
     XCloseDisplay(probe);
     return false;
+}
+
+Display* sdl_x_display()
+{
+    return x_display;
 }
 
 void note_x_window(SDL_Window* native)

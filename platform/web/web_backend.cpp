@@ -1,12 +1,18 @@
 // platform/web/web_backend.cpp - the native operations of platform/native.h in a web page: a
 // window is a canvas, a GL context a WebGL 1 context carrying the GLES 2 library's GL 1.1 state,
 // a message box the page's own dialog, a full-screen mode the page's display element shown full
-// screen by the browser, a hidden tab every window minimised.
+// screen by the browser, a hidden tab every window minimised. The operations call the page's
+// JavaScript (below) and emscripten's HTML5 API directly; the page's input is web_input.cpp's.
+#include <cstdint>
+#include <cstdio>
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
 #include <emscripten/html5_webgl.h>
 
 #include "platform/gles2/gles2.h"
 #include "platform/native.h"
-#include "platform/web/web_native.h"
+#include "platform/web/web_internal.h"
 
 struct NativeWindow {
     bool in_use;
@@ -16,17 +22,176 @@ struct NativeWindow {
 
 struct NativeContext {
     bool in_use;
-    int webgl;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE webgl;
     int canvas;
     Gles2Context* gl;
 };
 
 namespace {
 
+// ---- The page (JavaScript) ----
+
+// The canvas goes into the page's display element, hidden until shown; the page's title is the
+// window's title.
+EM_JS(int, create_canvas_element, (int width, int height, const char* title), {
+    var display = document.getElementById("display");
+    if (!display) return 0;
+    Module.canvasCount = (Module.canvasCount | 0) + 1;
+    var canvas = document.createElement("canvas");
+    canvas.id = "window-" + Module.canvasCount;
+    canvas.className = "window";
+    canvas.width = width;
+    canvas.height = height;
+    canvas.tabIndex = 0;
+    canvas.hidden = true;
+    // For a screen reader: a window named by its title that takes the keys listed under it.
+    canvas.setAttribute("role", "application");
+    canvas.setAttribute("aria-label", UTF8ToString(title));
+    if (document.getElementById("keys")) canvas.setAttribute("aria-describedby", "keys");
+    canvas.addEventListener("contextmenu", function(event) { event.preventDefault(); });
+    display.appendChild(canvas);
+    document.title = UTF8ToString(title);
+    return Module.canvasCount;
+});
+
+// A window shown is activated and takes the keyboard, as a top-level window shown on Windows does.
+EM_JS(void, show_canvas_element, (int canvas, int shown), {
+    var element = document.getElementById("window-" + canvas);
+    if (!element) return;
+    element.hidden = !shown;
+    if (shown) element.focus({preventScroll: true});
+});
+
+EM_JS(void, focus_canvas_element, (int canvas), {
+    var element = document.getElementById("window-" + canvas);
+    if (element) element.focus({preventScroll: true});
+});
+
+EM_JS(void, remove_canvas_element, (int canvas), {
+    var element = document.getElementById("window-" + canvas);
+    if (element) element.remove();
+});
+
+EM_JS(int, confirm_dialog, (const char* caption, const char* text), {
+    return window.confirm(UTF8ToString(caption) + "\n\n" + UTF8ToString(text)) ? 1 : 0;
+});
+
+EM_JS(void, alert_dialog, (const char* caption, const char* text), {
+    window.alert(UTF8ToString(caption) + "\n\n" + UTF8ToString(text));
+});
+
+EM_JS(void, set_cursor_style, (int shown), {
+    var display = document.getElementById("display");
+    if (display) display.style.cursor = shown ? "" : "none";
+});
+
+// Presents the frame: the browser shows the canvas once the program yields. Paced by the
+// browser's frame callback, or in a hidden tab (where that never comes) by a slow timer;
+// Module.unpaced (the benchmark's choice) yields through a message port instead.
+EM_ASYNC_JS(void, wait_for_frame, (), {
+    Module.framesPresented = (Module.framesPresented | 0) + 1;
+    if (Module.frameTimes) Module.frameTimes.push(performance.now());  // kept for the benchmark
+    await new Promise(function(resolve) {
+        if (Module.unpaced) {
+            var channel = new MessageChannel();
+            channel.port1.onmessage = function() { resolve(); };
+            channel.port2.postMessage(0);
+        } else if (document.hidden) {
+            setTimeout(resolve, 100);
+        } else {
+            requestAnimationFrame(function() { resolve(); });
+        }
+    });
+});
+
+EM_ASYNC_JS(void, yield_to_page, (), {
+    await new Promise(function(resolve) { setTimeout(resolve, 0); });
+});
+
+// The Fullscreen API answers later; the program waits for the answer. A browser that refuses
+// (no user gesture, headless) says so by rejecting, or by never answering.
+EM_ASYNC_JS(int, request_fullscreen_display, (), {
+    var display = document.getElementById("display");
+    if (!display || !document.fullscreenEnabled || !display.requestFullscreen) return 0;
+    if (document.fullscreenElement === display) return 1;
+    var request = display.requestFullscreen();
+    try {
+        await Promise.race([request, new Promise(function(resolve, reject) {
+            setTimeout(function() { reject(new Error("no answer")); }, 3000);
+        })]);
+    } catch (error) {
+        // A yes that comes after the program was told no is taken back.
+        request.then(function() { if (document.fullscreenElement) document.exitFullscreen(); }, function() {});
+        console.log("full screen refused: " + error.message);
+        return 0;
+    }
+    return document.fullscreenElement === display ? 1 : 0;
+});
+
+// Browsers show a page full screen only shortly after a user's gesture; answering one of the
+// page's dialogs counts too in some, but only after a while, so only a key press or a click in
+// the page, within the last few seconds, is taken for one.
+EM_JS(void, watch_gestures, (), {
+    var note = function(event) { if (event.isTrusted) Module.gestureTime = performance.now(); };
+    document.addEventListener("keydown", note, true);
+    document.addEventListener("pointerdown", note, true);
+});
+
+EM_JS(int, fullscreen_possible, (), {
+    var display = document.getElementById("display");
+    if (!display || !document.fullscreenEnabled) return 0;
+    if (document.fullscreenElement === display) return 1;
+    var recent = Module.gestureTime !== undefined && performance.now() - Module.gestureTime < 4000;
+    var activation = navigator.userActivation;
+    return recent && (!activation || activation.isActive) ? 1 : 0;
+});
+
+// The page has its word on a GL context the browser refused: it may have no WebGL at all.
+EM_JS(void, tell_page_no_webgl, (), {
+    if (Module.onNoWebGL) Module.onNoWebGL();
+});
+
+EM_JS(void, screen_mode, (int* width, int* height, int* bits), {
+    HEAP32[width >> 2] = screen.width;
+    HEAP32[height >> 2] = screen.height;
+    HEAP32[bits >> 2] = screen.colorDepth >= 24 ? 24 : 16;
+});
+
+// The line under the picture while a lost WebGL context is being restored: 1 while the page
+// waits for the browser to give it back (after a while it says how to start again, as the
+// browser may never do so), 2 when it came back unusable, 0 to take the line away.
+EM_JS(void, show_context_note, (int state), {
+    var note = document.getElementById("context-note");
+    if (!note) return;
+    clearTimeout(Module.contextNoteTimer);
+    var reload = "The picture could not be restored. Reload the page to start nightwalk again.";
+    note.hidden = state === 0;
+    if (state === 0) note.textContent = "";
+    if (state === 2) note.textContent = reload;
+    if (state === 1) {
+        note.textContent = "The browser has reset its graphics; the picture is being restored\u2026";
+        Module.contextNoteTimer = setTimeout(function() { note.textContent = reload; }, 8000);
+    }
+});
+
+
+// ---- The backend's books ----
+
 const int max_windows = 8;
 NativeWindow windows[max_windows];
 const int max_contexts = 16;
 NativeContext contexts[max_contexts];
+double last_yield_ms = 0;  // when the program last gave the browser its turn
+
+// The first unused slot of a table, NULL when all are in use.
+template <typename Slot, int count>
+Slot* free_slot(Slot (&slots)[count])
+{
+    for (Slot& slot : slots) {
+        if (!slot.in_use) return &slot;
+    }
+    return nullptr;
+}
 
 NativeWindow* window_of_canvas(int canvas)
 {
@@ -48,23 +213,143 @@ const NativeDisplayMode scaled_modes[] = {
     {1920, 1080, 24, 0},
 };
 
+// What happened to each canvas's WebGL context since the backend last asked: lost (the page then
+// shows a line that the picture is being restored) and/or given back, without its objects.
+const int context_was_lost = 1;
+const int context_was_restored = 2;
+struct ContextWatch {
+    int canvas;  // 0: a free entry
+    int changes;
+    bool lost;  // lost and not given back yet
+};
+const int max_watched = 16;
+ContextWatch watched[max_watched];
+
+ContextWatch* watch_of(int canvas)
+{
+    for (ContextWatch& watch : watched) {
+        if (watch.canvas == canvas) return &watch;
+    }
+    return nullptr;
+}
+
+int canvas_of(void* user_data)
+{
+    return static_cast<int>(reinterpret_cast<intptr_t>(user_data));
+}
+
+// A lost context is taken (its default prevented), so that the browser gives it back when it
+// can; the program draws on meanwhile, into nothing.
+EM_BOOL on_context_lost(int, const void*, void* user_data)
+{
+    ContextWatch* watch = watch_of(canvas_of(user_data));
+    if (watch != nullptr) {
+        watch->changes |= context_was_lost;
+        watch->lost = true;
+    }
+    show_context_note(1);
+    return EM_TRUE;
+}
+
+EM_BOOL on_context_restored(int, const void*, void* user_data)
+{
+    ContextWatch* watch = watch_of(canvas_of(user_data));
+    if (watch != nullptr) {
+        watch->changes |= context_was_restored;
+        watch->lost = false;
+    }
+    return EM_TRUE;
+}
+
+int take_context_changes(int canvas)
+{
+    ContextWatch* watch = watch_of(canvas);
+    if (watch == nullptr) return 0;
+    int changes = watch->changes;
+    watch->changes = 0;
+    return changes;
+}
+
+void selector_of(int canvas, char* selector, size_t size)
+{
+    std::snprintf(selector, size, "#window-%d", canvas);
+}
+
+// The canvas with its callbacks gone; its keys stay queued for whichever window has the focus
+// when they are taken.
+void remove_canvas(int canvas)
+{
+    web_forget_canvas(canvas);
+    ContextWatch* watch = watch_of(canvas);
+    if (watch != nullptr) {
+        char selector[32];
+        selector_of(canvas, selector, sizeof selector);
+        emscripten_set_webglcontextlost_callback(selector, nullptr, EM_FALSE, nullptr);
+        emscripten_set_webglcontextrestored_callback(selector, nullptr, EM_FALSE, nullptr);
+        // A window that goes while its context is lost (F1 then) takes the line with it; the
+        // next window has a context of its own.
+        if (watch->lost || watch->changes != 0) show_context_note(0);
+        *watch = ContextWatch{0, 0, false};
+    }
+    remove_canvas_element(canvas);
+}
+
+// A WebGL 1 context on the canvas, alpha-free, with a depth buffer; 0 or less on failure.
+EMSCRIPTEN_WEBGL_CONTEXT_HANDLE create_webgl_context(int canvas)
+{
+    char selector[32];
+    selector_of(canvas, selector, sizeof selector);
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.alpha = EM_FALSE;  // the clear colour's alpha must not show the page through
+    attributes.depth = EM_TRUE;
+    attributes.stencil = EM_FALSE;
+    attributes.antialias = EM_FALSE;
+    attributes.premultipliedAlpha = EM_FALSE;
+    attributes.preserveDrawingBuffer = EM_FALSE;
+    attributes.majorVersion = 1;
+    attributes.minorVersion = 0;
+    attributes.enableExtensionsByDefault = EM_TRUE;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(selector, &attributes);
+    if (context <= 0) {
+        tell_page_no_webgl();
+        return context;
+    }
+    ContextWatch* watch = watch_of(canvas);
+    if (watch == nullptr) watch = watch_of(0);
+    if (watch != nullptr) {
+        *watch = ContextWatch{canvas, 0, false};
+        void* user_data = reinterpret_cast<void*>(static_cast<intptr_t>(canvas));
+        emscripten_set_webglcontextlost_callback(selector, user_data, EM_FALSE, on_context_lost);
+        emscripten_set_webglcontextrestored_callback(selector, user_data, EM_FALSE, on_context_restored);
+    }
+    return context;
+}
+
+void leave_fullscreen()
+{
+    EmscriptenFullscreenChangeEvent state;
+    if (emscripten_get_fullscreen_status(&state) == EMSCRIPTEN_RESULT_SUCCESS && state.isFullscreen)
+        emscripten_exit_fullscreen();
+}
+
 }  // namespace
 
 NativeWindow* native_realise_window(const NativeWindowSpec* request)
 {
-    NativeWindow* window = nullptr;
-    for (NativeWindow& slot : windows) {
-        if (!slot.in_use) {
-            window = &slot;
-            break;
-        }
-    }
+    NativeWindow* window = free_slot(windows);
     if (window == nullptr) return nullptr;
-    int canvas = web_create_canvas(request->width, request->height, request->title);
+    int canvas = create_canvas_element(request->width, request->height, request->title != nullptr ? request->title : "");
     if (canvas == 0) return nullptr;
+    web_watch_canvas(canvas);
+    static bool watching_gestures = false;
+    if (!watching_gestures) {
+        watch_gestures();
+        watching_gestures = true;
+    }
     // Only now does the browser say whether it shows the page full screen.
-    if (request->full_screen != nullptr && !web_enter_fullscreen()) {
-        web_remove_canvas(canvas);
+    if (request->full_screen != nullptr && request_fullscreen_display() == 0) {
+        remove_canvas(canvas);
         return nullptr;
     }
     *window = NativeWindow{true, canvas, request->full_screen != nullptr};
@@ -74,45 +359,41 @@ NativeWindow* native_realise_window(const NativeWindowSpec* request)
 void native_show_window(NativeWindow* window, NativeShow how)
 {
     // A page cannot minimise or restore itself; only the user hides its tab.
-    if (how == native_show) web_show_canvas(window->canvas, true);
-    if (how == native_hide) web_show_canvas(window->canvas, false);
+    if (how == native_show) show_canvas_element(window->canvas, 1);
+    if (how == native_hide) show_canvas_element(window->canvas, 0);
 }
 
 void native_raise_window(NativeWindow*) {}
 
 void native_focus_window(NativeWindow* window)
 {
-    web_focus_canvas(window->canvas);
+    focus_canvas_element(window->canvas);
 }
 
 void native_destroy_window(NativeWindow* window)
 {
-    if (window->full_screen) web_leave_fullscreen();
-    web_remove_canvas(window->canvas);
+    if (window->full_screen) leave_fullscreen();
+    remove_canvas(window->canvas);
     window->in_use = false;
 }
 
 NativeContext* native_create_context(NativeWindow* window)
 {
-    NativeContext* context = nullptr;
-    for (NativeContext& slot : contexts) {
-        if (!slot.in_use) {
-            context = &slot;
-            break;
-        }
-    }
+    NativeContext* context = free_slot(contexts);
     if (context == nullptr) return nullptr;
-    int webgl = web_create_gl_context(window->canvas, 16);
-    if (webgl == 0) return nullptr;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE webgl = create_webgl_context(window->canvas);
+    if (webgl <= 0) return nullptr;
     // The GL 1.1 state is made on the new context, then the current pair is put back.
     gles2_finish_frame();  // what the current context holds is drawn there
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE saved_webgl = emscripten_webgl_get_current_context();
     Gles2Context* saved_gl = gles2_current_context();
-    Gles2Context* gl = web_make_gl_current(webgl) ? gles2_create_context(es_entry_point) : nullptr;
+    Gles2Context* gl = emscripten_webgl_make_context_current(webgl) == EMSCRIPTEN_RESULT_SUCCESS
+                           ? gles2_create_context(es_entry_point)
+                           : nullptr;
     emscripten_webgl_make_context_current(saved_webgl);
     gles2_make_current(saved_gl);
     if (gl == nullptr) {
-        web_delete_gl_context(webgl);
+        emscripten_webgl_destroy_context(webgl);
         return nullptr;
     }
     *context = NativeContext{true, webgl, window->canvas, gl};
@@ -124,10 +405,10 @@ bool native_make_current(NativeWindow*, NativeContext* context)
     gles2_finish_frame();
     if (context == nullptr) {
         gles2_make_current(nullptr);
-        web_make_gl_current(0);
+        emscripten_webgl_make_context_current(0);
         return true;
     }
-    if (!web_make_gl_current(context->webgl)) return false;
+    if (emscripten_webgl_make_context_current(context->webgl) != EMSCRIPTEN_RESULT_SUCCESS) return false;
     gles2_make_current(context->gl);
     return true;
 }
@@ -135,7 +416,7 @@ bool native_make_current(NativeWindow*, NativeContext* context)
 void native_delete_context(NativeContext* context)
 {
     gles2_destroy_context(context->gl);
-    web_delete_gl_context(context->webgl);
+    emscripten_webgl_destroy_context(context->webgl);
     context->in_use = false;
 }
 
@@ -147,15 +428,16 @@ void watch_lost_contexts()
 {
     for (NativeContext& context : contexts) {
         if (!context.in_use) continue;
-        int changes = web_take_context_changes(context.canvas);
-        if (changes & web_context_was_lost) gles2_context_lost(context.gl);
-        if (!(changes & web_context_was_restored)) continue;
+        int changes = take_context_changes(context.canvas);
+        if (changes & context_was_lost) gles2_context_lost(context.gl);
+        if (!(changes & context_was_restored)) continue;
         EMSCRIPTEN_WEBGL_CONTEXT_HANDLE saved_webgl = emscripten_webgl_get_current_context();
         Gles2Context* saved_gl = gles2_current_context();
-        bool restored = web_make_gl_current(context.webgl) && gles2_restore_context(context.gl);
+        bool restored = emscripten_webgl_make_context_current(context.webgl) == EMSCRIPTEN_RESULT_SUCCESS &&
+                        gles2_restore_context(context.gl);
         emscripten_webgl_make_context_current(saved_webgl);
         gles2_make_current(saved_gl);
-        web_show_context_note(false, !restored);
+        show_context_note(restored ? 0 : 2);
     }
 }
 
@@ -164,7 +446,8 @@ void watch_lost_contexts()
 void native_swap(NativeWindow*)
 {
     gles2_finish_frame();
-    web_present_frame();
+    wait_for_frame();
+    last_yield_ms = emscripten_get_now();
     watch_lost_contexts();
 }
 
@@ -177,24 +460,24 @@ int native_message_box(const NativeBox* box)
 {
     if (box->button_count < 1) return NATIVE_BOX_FAILED;
     if (box->button_count == 1) {
-        web_alert(box->caption, box->text);
+        alert_dialog(box->caption, box->text);
         return box->buttons[0].answer;
     }
     // The page's question has two buttons: OK for the first one, Cancel for the last.
-    return web_confirm(box->caption, box->text) ? box->buttons[0].answer
-                                                : box->buttons[box->button_count - 1].answer;
+    return confirm_dialog(box->caption, box->text) != 0 ? box->buttons[0].answer
+                                                        : box->buttons[box->button_count - 1].answer;
 }
 
 int native_list_display_modes(NativeDisplayMode* modes, int capacity, NativeDisplayMode* desktop)
 {
     int width = 0, height = 0, bits = 0;
-    web_screen_mode(&width, &height, &bits);
+    screen_mode(&width, &height, &bits);
     *desktop = NativeDisplayMode{width, height, bits, 0};
     int count = 0;
     if (count < capacity) modes[count++] = *desktop;
     // Without a user's gesture (or in a headless browser) the page cannot go full screen: the
     // display then offers only the mode it shows, as a card without the wanted mode would.
-    if (!web_fullscreen_possible()) return count;
+    if (fullscreen_possible() == 0) return count;
     for (const NativeDisplayMode& mode : scaled_modes) {
         if (count < capacity) modes[count++] = mode;
     }
@@ -203,13 +486,13 @@ int native_list_display_modes(NativeDisplayMode* modes, int capacity, NativeDisp
 
 void native_leave_full_screen(NativeWindow* window)
 {
-    web_leave_fullscreen();
+    leave_fullscreen();
     window->full_screen = false;
 }
 
 void native_show_cursor(bool shown)
 {
-    web_set_cursor_shown(shown);
+    set_cursor_style(shown ? 1 : 0);
 }
 
 // The browser keeps the screen on while the page plays; nothing here can change that.
@@ -217,23 +500,13 @@ void native_allow_screen_saver(bool) {}
 
 void native_poll_events()
 {
-    web_input input;
+    PageEvent input;
     while (web_next_input(&input)) {
-        NativeEvent event{};
+        NativeEvent& event = input.event;
         event.window = window_of_canvas(input.canvas);
-        switch (input.kind) {
-        case web_input_kind::key:
-            event.kind = native_key;
-            event.virtual_key = input.vk;
-            event.down = input.down;
-            event.repeat = input.repeat;
-            event.extended = input.extended;
+        if (event.kind == native_key) {
             native_deliver_event(&event);
             continue;
-        case web_input_kind::focus_lost: event.kind = native_focus_lost; break;
-        case web_input_kind::focus_gained: event.kind = native_focus_gained; break;
-        case web_input_kind::hidden: event.kind = native_minimised; break;
-        case web_input_kind::shown: event.kind = native_restored; break;
         }
         if (input.canvas != 0) {
             if (event.window != nullptr) native_deliver_event(&event);
@@ -248,31 +521,12 @@ void native_poll_events()
     }
 }
 
+// A loop that only polls (a minimised window draws nothing and never swaps) still lets the page
+// live.
 void native_idle()
 {
-    web_yield_if_busy();
+    double now = emscripten_get_now();
+    if (now - last_yield_ms < 50) return;
+    yield_to_page();
+    last_yield_ms = emscripten_get_now();
 }
-
-bool native_fails(const char*, long*)
-{
-    return false;
-}
-
-bool native_traces_calls()
-{
-    return false;
-}
-
-int native_trace_call(const char*)
-{
-    return 0;
-}
-
-void native_trace_result(int, const char*) {}
-
-int native_trace_message(const void*, unsigned int, unsigned long long, long long, int)
-{
-    return 0;
-}
-
-void native_trace_message_result(int, long long) {}

@@ -35,8 +35,10 @@ void fake_gl_delete_context(int context_id)
 void (*fake_gl_proc(const char* name))(void)
 {
     std::string asked = name;
-    if (asked == "glActiveTextureARB") return as_proc(&rec_glActiveTextureARB);
-    if (asked == "glMultiTexCoord2fARB") return as_proc(&rec_glMultiTexCoord2fARB);
+#define REC_ARB_PROC(ret, entry, params, args, in_begin) \
+    if (asked == #entry) return as_proc(&rec_##entry);
+    NIGHTWALK_GL_ARB_CALLS(REC_ARB_PROC)
+#undef REC_ARB_PROC
     return nullptr;
 }
 

@@ -13,6 +13,7 @@ static std::vector<RecPrimitive> primitive_list;  // since the last rec_clear_lo
 static std::vector<std::string> fault_lines;      // since the last rec_clear_log
 static int frame_number = -1;                     // glClear calls since the last clear, minus 1
 static RecMat4 marker_inv = rec_identity();       // inverse of the marker frame
+static RecContext* handled_context = nullptr;     // that of the call being handled
 
 static RecStack new_stack(size_t limit)
 {
@@ -96,6 +97,7 @@ RecContext* enter_array(const char* name, const double* args, int count, bool ou
     for (int i = 0; i < call.argc; i++)
         call.args[i] = args[i];
     calls.push_back(call);
+    handled_context = nullptr;
     if (current_id == 0) {
         fault_lines.push_back(std::string(name) + " without a current context: ignored");
         return nullptr;
@@ -105,17 +107,26 @@ RecContext* enter_array(const char* name, const double* args, int count, bool ou
         raise(*c, GL_INVALID_OPERATION, name);
         return nullptr;
     }
+    handled_context = c;
     return c;
 }
 
-RecContext* enter(const char* name, std::initializer_list<double> args)
+RecContext* call_context()
 {
-    return enter_array(name, args.begin(), int(args.size()), false);
+    return handled_context;
 }
 
-RecContext* enter_outside_begin(const char* name, std::initializer_list<double> args)
+void log_values(const GLfloat* values, int count)
 {
-    return enter_array(name, args.begin(), int(args.size()), true);
+    RecCall& call = calls.back();
+    for (int i = 0; i < count && call.argc < 10; i++)
+        call.args[call.argc++] = values[i];
+}
+
+void begin_frame_at_last_call()
+{
+    frame_number++;
+    calls.back().frame = frame_number;
 }
 
 void raise(RecContext& context, GLenum error, const char* what)

@@ -3,6 +3,7 @@
 // context hooks below from wglCreateContext / wglMakeCurrent / wglDeleteContext.
 #pragma once
 
+#include "platform/gl_calls.h"
 #include "render/gl_profile.h"
 
 // ---- Context hooks, called by the fake platform (platform/fake) ----
@@ -13,9 +14,10 @@ void rec_make_current(int context_id);
 void rec_delete_context(int context_id);
 int rec_current_context();
 
-// The ARB entry points that the fake's wglGetProcAddress hands out.
-void APIENTRY rec_glActiveTextureARB(GLenum unit);
-void APIENTRY rec_glMultiTexCoord2fARB(GLenum unit, GLfloat s, GLfloat t);
+// The ARB entry points that the fake's wglGetProcAddress hands out: rec_glActiveTextureARB, ...
+#define REC_ARB_ENTRY(ret, name, params, args, in_begin) ret APIENTRY rec_##name params;
+NIGHTWALK_GL_ARB_CALLS(REC_ARB_ENTRY)
+#undef REC_ARB_ENTRY
 
 // ---- Inspection API for tests ----
 // Vectors and matrices are single precision as GL keeps them; matrices column-major as GL's:

@@ -3,8 +3,6 @@
 // attributes current at it.
 #include "tests/support/recording_gl_internal.h"
 
-using recgl::enter;
-using recgl::enter_outside_begin;
 using recgl::raise;
 
 namespace recgl {
@@ -56,11 +54,11 @@ RecVertex make_vertex(const RecContext& context, float x, float y, float z)
 
 }  // namespace recgl
 
-extern "C" {
+namespace recgl {
 
-void GLAPIENTRY glMatrixMode(GLenum mode)
+void on_glMatrixMode(GLenum mode)
 {
-    RecContext* c = enter_outside_begin("glMatrixMode", {double(mode)});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     if (mode != GL_MODELVIEW && mode != GL_PROJECTION && mode != GL_TEXTURE)
@@ -68,16 +66,16 @@ void GLAPIENTRY glMatrixMode(GLenum mode)
     c->matrix_mode = mode;
 }
 
-void GLAPIENTRY glLoadIdentity(void)
+void on_glLoadIdentity(void)
 {
-    RecContext* c = enter_outside_begin("glLoadIdentity", {});
+    RecContext* c = recgl::call_context();
     if (c)
         recgl::current_stack(*c).stack.back() = rec_identity();
 }
 
-void GLAPIENTRY glPushMatrix(void)
+void on_glPushMatrix(void)
 {
-    RecContext* c = enter_outside_begin("glPushMatrix", {});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     RecStack& s = recgl::current_stack(*c);
@@ -86,9 +84,9 @@ void GLAPIENTRY glPushMatrix(void)
     s.stack.push_back(s.stack.back());
 }
 
-void GLAPIENTRY glPopMatrix(void)
+void on_glPopMatrix(void)
 {
-    RecContext* c = enter_outside_begin("glPopMatrix", {});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     RecStack& s = recgl::current_stack(*c);
@@ -97,30 +95,30 @@ void GLAPIENTRY glPopMatrix(void)
     s.stack.pop_back();
 }
 
-void GLAPIENTRY glTranslatef(GLfloat x, GLfloat y, GLfloat z)
+void on_glTranslatef(GLfloat x, GLfloat y, GLfloat z)
 {
-    RecContext* c = enter_outside_begin("glTranslatef", {x, y, z});
+    RecContext* c = recgl::call_context();
     if (c)
         recgl::multiply_current(*c, rec_translation(x, y, z));
 }
 
-void GLAPIENTRY glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z)
+void on_glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z)
 {
-    RecContext* c = enter_outside_begin("glRotatef", {angle, x, y, z});
+    RecContext* c = recgl::call_context();
     if (c)
         recgl::multiply_current(*c, rec_rotation(angle, x, y, z));
 }
 
-void GLAPIENTRY glScalef(GLfloat x, GLfloat y, GLfloat z)
+void on_glScalef(GLfloat x, GLfloat y, GLfloat z)
 {
-    RecContext* c = enter_outside_begin("glScalef", {x, y, z});
+    RecContext* c = recgl::call_context();
     if (c)
         recgl::multiply_current(*c, rec_scaling(x, y, z));
 }
 
-void GLAPIENTRY glMultMatrixf(const GLfloat* m)
+void on_glMultMatrixf(const GLfloat* m)
 {
-    RecContext* c = enter_outside_begin("glMultMatrixf", {});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     RecMat4 r;
@@ -129,38 +127,38 @@ void GLAPIENTRY glMultMatrixf(const GLfloat* m)
     recgl::multiply_current(*c, r);
 }
 
-void GLAPIENTRY glColor3f(GLfloat red, GLfloat green, GLfloat blue)
+void on_glColor3f(GLfloat red, GLfloat green, GLfloat blue)
 {
-    RecContext* c = enter("glColor3f", {red, green, blue});
+    RecContext* c = recgl::call_context();
     if (c)
         c->color = {red, green, blue, 1};
 }
 
-void GLAPIENTRY glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
+void on_glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
 {
-    RecContext* c = enter("glColor4f", {red, green, blue, alpha});
+    RecContext* c = recgl::call_context();
     if (c)
         c->color = {red, green, blue, alpha};
 }
 
-void GLAPIENTRY glNormal3f(GLfloat nx, GLfloat ny, GLfloat nz)
+void on_glNormal3f(GLfloat nx, GLfloat ny, GLfloat nz)
 {
-    RecContext* c = enter("glNormal3f", {nx, ny, nz});
+    RecContext* c = recgl::call_context();
     if (c)
         c->normal = {nx, ny, nz, 0};
 }
 
 // Unit 0's coordinates only, whichever unit is active.
-void GLAPIENTRY glTexCoord2f(GLfloat s, GLfloat t)
+void on_glTexCoord2f(GLfloat s, GLfloat t)
 {
-    RecContext* c = enter("glTexCoord2f", {s, t});
+    RecContext* c = recgl::call_context();
     if (c)
         c->units[0].texcoord = {s, t, 0, 1};
 }
 
-void GLAPIENTRY glBegin(GLenum mode)
+void on_glBegin(GLenum mode)
 {
-    RecContext* c = enter_outside_begin("glBegin", {double(mode)});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     if (mode > GL_POLYGON)
@@ -169,9 +167,9 @@ void GLAPIENTRY glBegin(GLenum mode)
     recgl::primitives().push_back(recgl::start_primitive(*c, mode));
 }
 
-void GLAPIENTRY glEnd(void)
+void on_glEnd(void)
 {
-    RecContext* c = enter("glEnd", {});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     if (!c->in_begin)
@@ -181,9 +179,9 @@ void GLAPIENTRY glEnd(void)
 }
 
 // Outside glBegin/glEnd a vertex is logged and changes nothing, as in GL.
-void GLAPIENTRY glVertex3f(GLfloat x, GLfloat y, GLfloat z)
+void on_glVertex3f(GLfloat x, GLfloat y, GLfloat z)
 {
-    RecContext* c = enter("glVertex3f", {x, y, z});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     if (!c->in_begin)
@@ -191,11 +189,11 @@ void GLAPIENTRY glVertex3f(GLfloat x, GLfloat y, GLfloat z)
     recgl::primitives().back().vertices.push_back(recgl::make_vertex(*c, x, y, z));
 }
 
-}  // extern "C"
+}  // namespace recgl
 
-void APIENTRY rec_glMultiTexCoord2fARB(GLenum unit, GLfloat s, GLfloat t)
+void recgl::on_glMultiTexCoord2fARB(GLenum unit, GLfloat s, GLfloat t)
 {
-    RecContext* c = enter("glMultiTexCoord2fARB", {double(unit), s, t});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     if (unit != GL_TEXTURE0_ARB && unit != GL_TEXTURE1_ARB)

@@ -1,20 +1,32 @@
-// tests/support/recording_gl_internal.h - what the recording GL's files share: the current
-// context, the call log and the error and fault reporting. Not for tests.
+// tests/support/recording_gl_internal.h - what the recording GL's files share: the handlers of
+// its calls, the current context, the call log and the error and fault reporting. Not for tests.
 #pragma once
 
+#include "platform/gl_calls.h"
 #include "tests/support/recording_gl.h"
 
-#include <initializer_list>
 #include <string>
 
 namespace recgl {
 
-// Logs the call; returns the current context, or null (the call is then ignored).
-RecContext* enter(const char* name, std::initializer_list<double> args);
-// The same with an argument array; outside_begin as enter_outside_begin.
+// What each call of platform/gl_calls.h does: the entry point of the same name
+// (recording_gl_entries.cpp) logs the call, then hands it to on_<name> with its arguments.
+#define REC_HANDLER(ret, name, params, args, in_begin) ret on_##name params;
+NIGHTWALK_GL_CALLS(REC_HANDLER)
+NIGHTWALK_GL_ARB_CALLS(REC_HANDLER)
+NIGHTWALK_GLU_CALLS(REC_HANDLER)
+#undef REC_HANDLER
+
+// Logs a call with its numeric arguments; outside_begin: between glBegin and glEnd it raises
+// GL_INVALID_OPERATION and the call has no context. Returns the call's context.
 RecContext* enter_array(const char* name, const double* args, int count, bool outside_begin);
-// As enter, and raises GL_INVALID_OPERATION (returning null) between glBegin and glEnd.
-RecContext* enter_outside_begin(const char* name, std::initializer_list<double> args);
+// The context of the call being handled: the current one, or null (no context is current, or GL
+// refused the call): the call then changes nothing.
+RecContext* call_context();
+// Appends values a parameter points to (a light's or material's vector) to the logged call.
+void log_values(const GLfloat* values, int count);
+// Starts a new frame at the logged call (glClear): it and the calls after it carry its number.
+void begin_frame_at_last_call();
 // Records a GL error on the context (the first one sticks) and a fault line.
 void raise(RecContext& context, GLenum error, const char* what);
 // Records a fault line that is no GL error (GLU misuse and the like).

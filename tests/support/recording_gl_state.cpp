@@ -3,18 +3,17 @@
 // first; without a current context it then changes nothing.
 #include "tests/support/recording_gl_internal.h"
 
-using recgl::enter;
-using recgl::enter_outside_begin;
+using recgl::call_context;
 using recgl::raise;
 
 static const GLenum active_texture_query = 0x84E0;     // GL_ACTIVE_TEXTURE_ARB
 static const GLenum max_texture_units_query = 0x84E2;  // GL_MAX_TEXTURE_UNITS_ARB
 
-extern "C" {
+namespace recgl {
 
-void GLAPIENTRY glEnable(GLenum cap)
+void on_glEnable(GLenum cap)
 {
-    RecContext* c = enter_outside_begin("glEnable", {double(cap)});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     if (cap == GL_TEXTURE_2D)
@@ -25,9 +24,9 @@ void GLAPIENTRY glEnable(GLenum cap)
         c->lights[cap - GL_LIGHT0].enabled = true;
 }
 
-void GLAPIENTRY glDisable(GLenum cap)
+void on_glDisable(GLenum cap)
 {
-    RecContext* c = enter_outside_begin("glDisable", {double(cap)});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     if (cap == GL_TEXTURE_2D)
@@ -38,15 +37,15 @@ void GLAPIENTRY glDisable(GLenum cap)
         c->lights[cap - GL_LIGHT0].enabled = false;
 }
 
-GLboolean GLAPIENTRY glIsEnabled(GLenum cap)
+GLboolean on_glIsEnabled(GLenum cap)
 {
-    RecContext* c = enter_outside_begin("glIsEnabled", {double(cap)});
+    RecContext* c = recgl::call_context();
     return c && c->is_enabled(cap) ? GL_TRUE : GL_FALSE;
 }
 
-void GLAPIENTRY glShadeModel(GLenum mode)
+void on_glShadeModel(GLenum mode)
 {
-    RecContext* c = enter_outside_begin("glShadeModel", {double(mode)});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     if (mode != GL_FLAT && mode != GL_SMOOTH)
@@ -54,23 +53,23 @@ void GLAPIENTRY glShadeModel(GLenum mode)
     c->shade_model = mode;
 }
 
-void GLAPIENTRY glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha)
+void on_glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha)
 {
-    RecContext* c = enter_outside_begin("glClearColor", {red, green, blue, alpha});
+    RecContext* c = recgl::call_context();
     if (c)
         c->clear_color = {red, green, blue, alpha};
 }
 
-void GLAPIENTRY glClearDepth(GLclampd depth)
+void on_glClearDepth(GLclampd depth)
 {
-    RecContext* c = enter_outside_begin("glClearDepth", {depth});
+    RecContext* c = recgl::call_context();
     if (c)
         c->clear_depth = depth;
 }
 
-void GLAPIENTRY glDepthFunc(GLenum func)
+void on_glDepthFunc(GLenum func)
 {
-    RecContext* c = enter_outside_begin("glDepthFunc", {double(func)});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     if (func < GL_NEVER || func > GL_ALWAYS)
@@ -78,9 +77,9 @@ void GLAPIENTRY glDepthFunc(GLenum func)
     c->depth_func = func;
 }
 
-void GLAPIENTRY glHint(GLenum target, GLenum mode)
+void on_glHint(GLenum target, GLenum mode)
 {
-    RecContext* c = enter_outside_begin("glHint", {double(target), double(mode)});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     if (mode != GL_FASTEST && mode != GL_NICEST && mode != GL_DONT_CARE)
@@ -89,22 +88,20 @@ void GLAPIENTRY glHint(GLenum target, GLenum mode)
 }
 
 // Starts a frame in the log: frames are counted from one glClear to the next.
-void GLAPIENTRY glClear(GLbitfield mask)
+void on_glClear(GLbitfield mask)
 {
-    const RecContext& now = rec_state();
-    if (now.id != 0 && !now.in_begin)
-        recgl::begin_frame();
-    RecContext* c = enter_outside_begin("glClear", {double(mask)});
+    RecContext* c = recgl::call_context();
+    if (c)
+        recgl::begin_frame_at_last_call();
     const GLbitfield known = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT |
                              GL_ACCUM_BUFFER_BIT;
     if (c && (mask & ~known))
         raise(*c, GL_INVALID_VALUE, "glClear");
 }
 
-void GLAPIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
+void on_glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 {
-    RecContext* c = enter_outside_begin("glViewport", {double(x), double(y), double(width),
-                                                       double(height)});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     if (width < 0 || height < 0)
@@ -117,14 +114,12 @@ void GLAPIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 
 // Positions go to eye coordinates through the modelview current now, as GL does; parameters
 // other than ambient, diffuse, specular and position are accepted and not kept.
-void GLAPIENTRY glLightfv(GLenum light, GLenum pname, const GLfloat* params)
+void on_glLightfv(GLenum light, GLenum pname, const GLfloat* params)
 {
     int n = (pname == GL_AMBIENT || pname == GL_DIFFUSE || pname == GL_SPECULAR ||
              pname == GL_POSITION) ? 4 : pname == GL_SPOT_DIRECTION ? 3 : 1;
-    double args[6] = {double(light), double(pname)};
-    for (int i = 0; i < n; i++)
-        args[2 + i] = params[i];
-    RecContext* c = recgl::enter_array("glLightfv", args, 2 + n, true);
+    recgl::log_values(params, n);
+    RecContext* c = call_context();
     if (!c)
         return;
     if (light < GL_LIGHT0 || light > GL_LIGHT7)
@@ -143,12 +138,11 @@ void GLAPIENTRY glLightfv(GLenum light, GLenum pname, const GLfloat* params)
 }
 
 // Kept as asked for; colour-material tracking is not applied to these values.
-void GLAPIENTRY glMaterialfv(GLenum face, GLenum pname, const GLfloat* params)
+void on_glMaterialfv(GLenum face, GLenum pname, const GLfloat* params)
 {
     bool one = pname == GL_SHININESS;
-    RecContext* c = one ? enter("glMaterialfv", {double(face), double(pname), params[0]})
-                        : enter("glMaterialfv", {double(face), double(pname), params[0],
-                                                 params[1], params[2], params[3]});
+    recgl::log_values(params, one ? 1 : 4);
+    RecContext* c = call_context();
     if (!c)
         return;
     if (face != GL_FRONT && face != GL_BACK && face != GL_FRONT_AND_BACK)
@@ -171,9 +165,9 @@ void GLAPIENTRY glMaterialfv(GLenum face, GLenum pname, const GLfloat* params)
     }
 }
 
-void GLAPIENTRY glGetIntegerv(GLenum pname, GLint* params)
+void on_glGetIntegerv(GLenum pname, GLint* params)
 {
-    RecContext* c = enter_outside_begin("glGetIntegerv", {double(pname)});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     switch (pname) {
@@ -196,9 +190,9 @@ void GLAPIENTRY glGetIntegerv(GLenum pname, GLint* params)
     }
 }
 
-const GLubyte* GLAPIENTRY glGetString(GLenum name)
+const GLubyte* on_glGetString(GLenum name)
 {
-    RecContext* c = enter_outside_begin("glGetString", {double(name)});
+    RecContext* c = recgl::call_context();
     if (!c)
         return nullptr;
     const char* text = nullptr;
@@ -213,9 +207,9 @@ const GLubyte* GLAPIENTRY glGetString(GLenum name)
 }
 
 // Returns and clears the context's error flag, as GL does.
-GLenum GLAPIENTRY glGetError(void)
+GLenum on_glGetError(void)
 {
-    RecContext* c = enter_outside_begin("glGetError", {});
+    RecContext* c = recgl::call_context();
     if (!c)
         return GL_NO_ERROR;
     GLenum e = c->error;
@@ -223,11 +217,11 @@ GLenum GLAPIENTRY glGetError(void)
     return e;
 }
 
-}  // extern "C"
+}  // namespace recgl
 
-void APIENTRY rec_glActiveTextureARB(GLenum unit)
+void recgl::on_glActiveTextureARB(GLenum unit)
 {
-    RecContext* c = enter_outside_begin("glActiveTextureARB", {double(unit)});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     if (unit != GL_TEXTURE0_ARB && unit != GL_TEXTURE1_ARB)

@@ -2,7 +2,6 @@
 // the active unit, parameters, level-0 uploads read as GL would read them, and pixel storage.
 #include "tests/support/recording_gl_internal.h"
 
-using recgl::enter_outside_begin;
 using recgl::raise;
 
 static const GLenum bgr_format = 0x80E0;          // GL_BGR
@@ -82,11 +81,11 @@ static uint64_t fnv1a(const unsigned char* p, size_t n)
     return h;
 }
 
-extern "C" {
+namespace recgl {
 
-void GLAPIENTRY glGenTextures(GLsizei n, GLuint* textures)
+void on_glGenTextures(GLsizei n, GLuint* textures)
 {
-    RecContext* c = enter_outside_begin("glGenTextures", {double(n)});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     if (n < 0)
@@ -99,9 +98,9 @@ void GLAPIENTRY glGenTextures(GLsizei n, GLuint* textures)
 }
 
 // GL 1.1 lets a bind create an object for a name never generated; later names go above it.
-void GLAPIENTRY glBindTexture(GLenum target, GLuint texture)
+void on_glBindTexture(GLenum target, GLuint texture)
 {
-    RecContext* c = enter_outside_begin("glBindTexture", {double(target), double(texture)});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     if (target != GL_TEXTURE_2D)
@@ -114,10 +113,9 @@ void GLAPIENTRY glBindTexture(GLenum target, GLuint texture)
     c->units[c->active_unit].binding = texture;
 }
 
-void GLAPIENTRY glTexParameteri(GLenum target, GLenum pname, GLint param)
+void on_glTexParameteri(GLenum target, GLenum pname, GLint param)
 {
-    RecContext* c = enter_outside_begin("glTexParameteri", {double(target), double(pname),
-                                                            double(param)});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     if (target != GL_TEXTURE_2D)
@@ -142,9 +140,9 @@ void GLAPIENTRY glTexParameteri(GLenum target, GLenum pname, GLint param)
     t.parameter_calls++;
 }
 
-void GLAPIENTRY glPixelStorei(GLenum pname, GLint param)
+void on_glPixelStorei(GLenum pname, GLint param)
 {
-    RecContext* c = enter_outside_begin("glPixelStorei", {double(pname), double(param)});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     bool alignment = param == 1 || param == 2 || param == 4 || param == 8;
@@ -160,14 +158,10 @@ void GLAPIENTRY glPixelStorei(GLenum pname, GLint param)
 // Level 0 is recorded on the object bound to the active unit. The pixels are read exactly as
 // GL reads them: rows start at multiples of the unpack alignment. Sizes that are no powers of
 // two are accepted, as Mesa does.
-void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width,
-                             GLsizei height, GLint border, GLenum format, GLenum type,
-                             const GLvoid* pixels)
+void on_glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height,
+                     GLint border, GLenum format, GLenum type, const GLvoid* pixels)
 {
-    RecContext* c = enter_outside_begin(
-        "glTexImage2D", {double(target), double(level), double(internalformat), double(width),
-                         double(height), double(border), double(format), double(type),
-                         double(reinterpret_cast<uintptr_t>(pixels))});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     bool proxy = target == GL_PROXY_TEXTURE_2D;
@@ -207,10 +201,9 @@ void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internalformat, G
 }
 
 // Only the proxy's level-0 size is recorded.
-void GLAPIENTRY glGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* params)
+void on_glGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* params)
 {
-    RecContext* c = enter_outside_begin("glGetTexLevelParameteriv",
-                                        {double(target), double(level), double(pname)});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     if (target != GL_PROXY_TEXTURE_2D || level != 0 || (pname != GL_TEXTURE_WIDTH && pname != GL_TEXTURE_HEIGHT))
@@ -218,7 +211,7 @@ void GLAPIENTRY glGetTexLevelParameteriv(GLenum target, GLint level, GLenum pnam
     params[0] = pname == GL_TEXTURE_WIDTH ? c->proxy_width : c->proxy_height;
 }
 
-}  // extern "C"
+}  // namespace recgl
 
 void rec_require_power_of_two_textures(bool required)
 {

@@ -5,8 +5,6 @@
 
 #include <cmath>
 
-using recgl::enter;
-using recgl::enter_outside_begin;
 
 struct GLUquadric {
     int serial;  // creation order, for fault lines
@@ -45,23 +43,21 @@ RecVec4 rec_sphere_last_normal(GLint stacks)
     return RecVec4{0, std::sin(angle), std::cos(angle), 0};
 }
 
-extern "C" {
+namespace recgl {
 
-void GLAPIENTRY gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar)
+void on_gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar)
 {
-    RecContext* c = enter_outside_begin("gluPerspective", {fovy, aspect, zNear, zFar});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     c->perspective = RecPerspective{true, fovy, aspect, zNear, zFar, c->matrix_mode};
     recgl::multiply_current(*c, rec_perspective(fovy, aspect, zNear, zFar));
 }
 
-void GLAPIENTRY gluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX,
-                          GLdouble centerY, GLdouble centerZ, GLdouble upX, GLdouble upY,
-                          GLdouble upZ)
+void on_gluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GLdouble centerY,
+                  GLdouble centerZ, GLdouble upX, GLdouble upY, GLdouble upZ)
 {
-    RecContext* c = enter_outside_begin("gluLookAt", {eyeX, eyeY, eyeZ, centerX, centerY, centerZ,
-                                                      upX, upY, upZ});
+    RecContext* c = recgl::call_context();
     if (!c)
         return;
     c->look_at = RecLookAt{true, eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ,
@@ -71,9 +67,8 @@ void GLAPIENTRY gluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble 
 }
 
 // Needs no context, as in GLU; null while rec_fail_new_quadric says so.
-GLUquadric* GLAPIENTRY gluNewQuadric(void)
+GLUquadric* on_gluNewQuadric(void)
 {
-    enter("gluNewQuadric", {});
     if (quadric_failures != 0) {
         if (quadric_failures > 0)
             quadric_failures--;
@@ -84,9 +79,8 @@ GLUquadric* GLAPIENTRY gluNewQuadric(void)
     return q;
 }
 
-void GLAPIENTRY gluDeleteQuadric(GLUquadric* quad)
+void on_gluDeleteQuadric(GLUquadric* quad)
 {
-    enter("gluDeleteQuadric", {double(reinterpret_cast<uintptr_t>(quad))});
     if (!live_quadrics.erase(quad)) {
         recgl::fault(quad ? "gluDeleteQuadric on a quadric not live" : "gluDeleteQuadric(NULL)");
         return;
@@ -96,10 +90,9 @@ void GLAPIENTRY gluDeleteQuadric(GLUquadric* quad)
 
 // Argument checks as GLU's: fewer than 2 slices, no stacks or a negative radius draw nothing.
 // A null or deleted quadric would crash GLU; here it is a fault and draws nothing.
-void GLAPIENTRY gluSphere(GLUquadric* quad, GLdouble radius, GLint slices, GLint stacks)
+void on_gluSphere(GLUquadric* quad, GLdouble radius, GLint slices, GLint stacks)
 {
-    RecContext* c = enter_outside_begin("gluSphere", {double(reinterpret_cast<uintptr_t>(quad)),
-                                                      radius, double(slices), double(stacks)});
+    RecContext* c = recgl::call_context();
     if (!live_quadrics.count(quad))
         return recgl::fault("gluSphere with a null or deleted quadric");
     if (!c || slices < 2 || stacks < 1 || radius < 0)
@@ -115,4 +108,4 @@ void GLAPIENTRY gluSphere(GLUquadric* quad, GLdouble radius, GLint slices, GLint
     c->normal = rec_sphere_last_normal(stacks);
 }
 
-}  // extern "C"
+}  // namespace recgl

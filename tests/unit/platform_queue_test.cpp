@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_control.h"
+#include "tests/support/window_setup.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ HWND shown_window()
     window_class.lpszClassName = "queue";
     EXPECT_NE(RegisterClassA(&window_class), 0);
     HWND window = CreateWindowExA(0, "queue", "t", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(give_pixel_format(window));  // the close button and sizing act on its native window
     ShowWindow(window, SW_SHOW);
     fake_log_clear();
     return window;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fake/fake_control.h"
+#include "tests/support/window_setup.h"
 
 namespace {
 
@@ -42,6 +43,12 @@ HWND create_like_program(DWORD style, DWORD ex_style)
     return CreateWindowExA(ex_style, "OpenGL", "Varnick's OpenGL Framework", style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                            0, 0, rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
                            GetModuleHandleA(nullptr), nullptr);
+}
+
+// The native events of minimising, focus and sizing name the window's native window.
+void realise(HWND window)
+{
+    ASSERT_TRUE(give_pixel_format(window));
 }
 
 void pump()
@@ -121,6 +128,7 @@ TEST_F(platform_window, overlapped_window_gets_its_size_on_the_first_show_only)
 TEST_F(platform_window, minimising_reports_the_minimised_flag_and_restoring_clears_it)
 {
     HWND window = create_like_program(WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW);
+    realise(window);
     ShowWindow(window, SW_SHOW);
     fake_log_clear();
     fake_minimise();
@@ -145,6 +153,7 @@ TEST_F(platform_window, minimising_reports_the_minimised_flag_and_restoring_clea
 TEST_F(platform_window, minimise_and_restore_by_the_user_come_as_system_commands)
 {
     HWND window = create_like_program(WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW);
+    realise(window);
     ShowWindow(window, SW_SHOW);
     fake_log_clear();
     fake_minimise();
@@ -170,13 +179,7 @@ TEST_F(platform_window, minimise_and_restore_by_the_user_come_as_system_commands
 TEST_F(platform_window, a_procedure_that_keeps_sc_minimize_keeps_its_window_up)
 {
     HWND window = create_like_program(WS_OVERLAPPEDWINDOW, WS_EX_APPWINDOW);
-    HDC dc = GetDC(window);
-    PIXELFORMATDESCRIPTOR descriptor{};
-    descriptor.nSize = sizeof descriptor;
-    descriptor.nVersion = 1;
-    descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-    descriptor.cColorBits = 16;
-    ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &descriptor), &descriptor));
+    realise(window);
     ShowWindow(window, SW_SHOW);
     keep_system_commands = true;
     fake_log_clear();
@@ -195,6 +198,7 @@ TEST_F(platform_window, a_new_size_asks_for_limits_only_where_the_window_has_the
     for (DWORD style : {static_cast<DWORD>(WS_OVERLAPPEDWINDOW), static_cast<DWORD>(WS_POPUP)}) {
         SCOPED_TRACE(style);
         HWND window = create_like_program(style, 0);
+        realise(window);
         ShowWindow(window, SW_SHOW);
         fake_log_clear();
         fake_resize(800, 600);
@@ -212,6 +216,7 @@ TEST_F(platform_window, a_new_size_asks_for_limits_only_where_the_window_has_the
 TEST_F(platform_window, focus_loss_without_minimising_keeps_the_high_word_zero)
 {
     HWND window = create_like_program(WS_POPUP, WS_EX_APPWINDOW);
+    realise(window);
     ShowWindow(window, SW_SHOW);
     fake_log_clear();
     fake_focus_loss();
@@ -225,6 +230,7 @@ TEST_F(platform_window, focus_loss_without_minimising_keeps_the_high_word_zero)
 TEST_F(platform_window, resizing_reports_the_new_client_size_once)
 {
     HWND window = create_like_program(WS_OVERLAPPEDWINDOW, 0);
+    realise(window);
     ShowWindow(window, SW_SHOW);
     fake_log_clear();
     fake_resize(1024, 700);
