@@ -20,15 +20,28 @@ EM_JS(int, focused_canvas, (), {
     return parseInt(element.id.substring(7), 10) | 0;
 });
 
-const int max_inputs = 256;
+// As many as Windows' queue holds. Past that (nobody polled through a burst) a key's event takes
+// the place of the newest one queued for the same key, so the key still ends as the keyboard left
+// it; anything else is dropped, as Windows drops it.
+const int max_inputs = 10000;
 PageEvent inputs[max_inputs];
 int input_head = 0, input_count = 0;
 
 void push_input(const PageEvent& input)
 {
-    if (input_count == max_inputs) return;  // nobody polls; Windows' queue too drops what overflows
-    inputs[(input_head + input_count) % max_inputs] = input;
-    ++input_count;
+    if (input_count < max_inputs) {
+        inputs[(input_head + input_count) % max_inputs] = input;
+        ++input_count;
+        return;
+    }
+    if (input.event.kind != native_key) return;
+    for (int i = input_count - 1; i >= 0; --i) {
+        PageEvent& queued = inputs[(input_head + i) % max_inputs];
+        if (queued.event.kind == native_key && queued.event.virtual_key == input.event.virtual_key) {
+            queued = input;
+            return;
+        }
+    }
 }
 
 void push_window_event(int canvas, NativeEventKind kind)

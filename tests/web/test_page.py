@@ -208,6 +208,29 @@ def test_t_released_where_the_picture_lacks_the_keyboard_stops_the_walk(platform
     assert walked > 1.0, f"T pressed again did not walk ({walked:.2f})"
 
 
+def test_a_burst_of_key_events_leaves_no_key_down(platform, source):
+    """Twelve thousand auto-repeats of D and then its release, all before the program looks: the
+    release is not lost however full the page's queue is, and the view stops turning."""
+    program, window = platform.start_windowed(source)
+    platform.wait_for_focus(window)
+    picture_after(platform, program, window, 3)
+    platform.page.evaluate(f"""
+        var canvas = document.getElementById('{window}');
+        function send(type, repeat) {{
+          var event = new KeyboardEvent(type, {{key: 'd', code: 'KeyD', repeat: repeat, bubbles: true,
+                                               cancelable: true}});
+          Object.defineProperty(event, 'keyCode', {{get: function() {{ return 68; }}}});
+          canvas.dispatchEvent(event);
+        }}
+        send('keydown', false);
+        for (var i = 0; i < 12000; ++i) send('keydown', true);
+        send('keyup', false);
+        return true;""")
+    stopped = picture_after(platform, program, window, 3)
+    still = picture_after(platform, program, window, 8).mean_abs_difference(stopped)
+    assert still < 0.01, f"D is up but the view still turns ({still:.2f}): its release was lost"
+
+
 # Every status line the page shows from its first script on (recorded by a mutation observer),
 # and, as each opened, every dialog with the status line under it.
 WATCH_STATUS = """
