@@ -61,7 +61,8 @@ bool create_window(bool full_screen)
     if (window == nullptr) return false;
     if (full_screen) {
         SDL_DisplayMode wanted{SDL_PIXELFORMAT_RGB565, 640, 480, 0, nullptr}, mode{};
-        if (SDL_GetClosestDisplayMode(0, &wanted, &mode) == nullptr || SDL_SetWindowDisplayMode(window, &mode) != 0)
+        if (SDL_GetClosestDisplayMode(0, &wanted, &mode) == nullptr ||
+            SDL_SetWindowDisplayMode(window, &mode) != 0)
             return false;
     }
     context = SDL_GL_CreateContext(window);
@@ -126,7 +127,8 @@ void run_frames(const char* label, Frame frame)
         }
         frame();
         // The prologue drew two frames: loop frame 3 is the fifth, as in program_hooks.cpp.
-        if (n == 3 && std::getenv("NWBENCH_CHECKSUM") != nullptr) print_frame_checksum(SDL_GL_GetProcAddress, 640, 480);
+        if (n == 3 && std::getenv("NWBENCH_CHECKSUM") != nullptr)
+            print_frame_checksum(SDL_GL_GetProcAddress, 640, 480);
         SDL_GL_SwapWindow(window);
         uint64_t now = bench_now_ns();
         if (callgrind_frames > 0) {
@@ -183,7 +185,9 @@ int main(int argc, char** argv)
             glEndList();
             run_frames(label, [frame_list] { glCallList(frame_list); });
         } else {
-            run_frames(label, [&list, frame_calls] { play_calls(list, list.frame_begin, frame_calls, swap_window); });
+            run_frames(label, [&list, frame_calls] {
+                play_calls(list, list.frame_begin, frame_calls, swap_window);
+            });
         }
     }
     SDL_Quit();

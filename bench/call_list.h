@@ -15,7 +15,7 @@ enum CallOp : uint32_t {
 #define CALL_OP(ret, name, params, args, in_begin) op_##name,
     NIGHTWALK_GL_CALLS(CALL_OP) NIGHTWALK_GL_ARB_CALLS(CALL_OP) NIGHTWALK_GLU_CALLS(CALL_OP)
 #undef CALL_OP
-    op_count
+        op_count
 };
 
 // Queries: forwarded, never recorded; they change nothing a replay needs.

@@ -42,10 +42,10 @@ struct FrameMeter {
     int warm_frames;
     double seconds;
     int min_frames;
-    int seen;          // frames since meter_start
-    uint64_t start;    // the swap that opened the measured span
-    int frames;        // measured frames
-    double elapsed;    // their seconds
+    int seen;        // frames since meter_start
+    uint64_t start;  // the swap that opened the measured span
+    int frames;      // measured frames
+    double elapsed;  // their seconds
 };
 
 inline void meter_start(FrameMeter& meter)
@@ -73,10 +73,12 @@ inline bool meter_frame(FrameMeter& meter, uint64_t now)
     meter.last = now;
     ++meter.frames;
     meter.elapsed = static_cast<double>(now - meter.start) * 1e-9;
-    bool done = (meter.elapsed >= meter.seconds && meter.frames >= meter.min_frames) || meter.frames == meter_capacity;
+    bool done = (meter.elapsed >= meter.seconds && meter.frames >= meter.min_frames) ||
+                meter.frames == meter_capacity;
     if (done) {
         meter.thread_ms = (bench_cpu_ns(CLOCK_THREAD_CPUTIME_ID) - meter.thread_start) * 1e-6 / meter.frames;
-        meter.process_ms = (bench_cpu_ns(CLOCK_PROCESS_CPUTIME_ID) - meter.process_start) * 1e-6 / meter.frames;
+        meter.process_ms =
+            (bench_cpu_ns(CLOCK_PROCESS_CPUTIME_ID) - meter.process_start) * 1e-6 / meter.frames;
     }
     return done;
 }
@@ -85,9 +87,9 @@ inline void meter_print(FrameMeter& meter, const char* label)
 {
     std::sort(meter.intervals, meter.intervals + meter.frames);
     double median_s = meter.intervals[meter.frames / 2] * 1e-9;
-    std::printf("NWBENCH fps %s %.3f median_fps %.3f thread_ms %.4f process_ms %.4f frames %d seconds %.4f\n", label,
-                meter.frames / meter.elapsed, 1.0 / median_s, meter.thread_ms, meter.process_ms, meter.frames,
-                meter.elapsed);
+    std::printf("NWBENCH fps %s %.3f median_fps %.3f thread_ms %.4f process_ms %.4f frames %d seconds %.4f\n",
+                label, meter.frames / meter.elapsed, 1.0 / median_s, meter.thread_ms, meter.process_ms,
+                meter.frames, meter.elapsed);
     std::fflush(stdout);
 }
 
@@ -109,6 +111,6 @@ inline void print_frame_checksum(void* (*get_proc)(const char*), int width, int 
 inline void print_segment(FrameMeter& meter, const char* series, const char* side)
 {
     std::sort(meter.intervals, meter.intervals + meter.frames);
-    std::printf("NWBENCH segment %s %s fps %.3f ms %.5f\n", series, side, 1e9 / meter.intervals[meter.frames / 2],
-                meter.thread_ms);
+    std::printf("NWBENCH segment %s %s fps %.3f ms %.5f\n", series, side,
+                1e9 / meter.intervals[meter.frames / 2], meter.thread_ms);
 }

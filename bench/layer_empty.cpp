@@ -46,8 +46,8 @@ HDC open_window()
     DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     AdjustWindowRectEx(&rectangle, WS_OVERLAPPEDWINDOW, FALSE, WS_EX_APPWINDOW | WS_EX_WINDOWEDGE);
     HWND window = CreateWindowExA(WS_EX_APPWINDOW | WS_EX_WINDOWEDGE, "OpenGL", "bench", style, 0, 0,
-                                  rectangle.right - rectangle.left, rectangle.bottom - rectangle.top, NULL, NULL,
-                                  window_class.hInstance, NULL);
+                                  rectangle.right - rectangle.left, rectangle.bottom - rectangle.top, NULL,
+                                  NULL, window_class.hInstance, NULL);
     HDC dc = window != NULL ? GetDC(window) : NULL;
     PIXELFORMATDESCRIPTOR format{};
     format.nSize = sizeof(format);
@@ -84,8 +84,8 @@ extern "C" void SDL_PumpEvents()
 
 extern "C" int SDL_PeepEvents(SDL_Event* events, int count, SDL_eventaction action, Uint32 first, Uint32 last)
 {
-    static auto real_peep = reinterpret_cast<int (*)(SDL_Event*, int, SDL_eventaction, Uint32, Uint32)>(
-        real("SDL_PeepEvents"));
+    static auto real_peep =
+        reinterpret_cast<int (*)(SDL_Event*, int, SDL_eventaction, Uint32, Uint32)>(real("SDL_PeepEvents"));
     ++peep_calls;
     return real_peep(events, count, action, first, last);
 }

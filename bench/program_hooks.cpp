@@ -39,16 +39,16 @@ void* real(const char* name)
 uint64_t answered_at = 0;  // when the start question was answered
 void (*real_swap)(SDL_Window*) = nullptr;
 SDL_Window* replay_window = nullptr;  // the window the in-process replay swaps
-bool lighting = false;     // as the pushed L presses left it
+bool lighting = false;                // as the pushed L presses left it
 
 struct Plan {
-    std::string steps;     // what is left of NWBENCH_PLAN
-    std::string step;      // the step running now
-    int step_frame;        // frames since it began
+    std::string steps;  // what is left of NWBENCH_PLAN
+    std::string step;   // the step running now
+    int step_frame;     // frames since it began
     FrameMeter meter;
-    int key_to_release;    // SDL keycode pushed down last frame, 0 if none
+    int key_to_release;  // SDL keycode pushed down last frame, 0 if none
     SDL_Scancode scancode_to_release;
-    Uint32 window_id;      // of the previous swap
+    Uint32 window_id;  // of the previous swap
     uint64_t last_swap;
     int swaps;
     bool closing;
@@ -95,7 +95,8 @@ void print_memory()
 // Through SDL, so that the recording binary imports no GL entry point of its own.
 const char* renderer_name()
 {
-    auto get_string = reinterpret_cast<const GLubyte*(APIENTRY*)(GLenum)>(SDL_GL_GetProcAddress("glGetString"));
+    auto get_string =
+        reinterpret_cast<const GLubyte*(APIENTRY*)(GLenum)>(SDL_GL_GetProcAddress("glGetString"));
     return reinterpret_cast<const char*>(get_string(GL_RENDERER));
 }
 
@@ -108,10 +109,12 @@ void print_first_frame(SDL_Window* window, uint64_t now)
     SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &g);
     SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &b);
     SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
-    std::printf("NWBENCH visual r%d g%d b%d depth%d swap_interval %d\n", r, g, b, depth, SDL_GL_GetSwapInterval());
+    std::printf("NWBENCH visual r%d g%d b%d depth%d swap_interval %d\n", r, g, b, depth,
+                SDL_GL_GetSwapInterval());
     int width = 0, height = 0;
     const char* size = std::getenv("NWBENCH_SIZE");
-    if (size != nullptr && std::sscanf(size, "%dx%d", &width, &height) == 2) SDL_SetWindowSize(window, width, height);
+    if (size != nullptr && std::sscanf(size, "%dx%d", &width, &height) == 2)
+        SDL_SetWindowSize(window, width, height);
 }
 
 // Takes the next step of the plan; empty when the plan is done.
@@ -127,7 +130,8 @@ void next_step()
 // The viewport the program set, which follows the window through WM_SIZE and resize_view.
 void print_viewport(const char* label)
 {
-    auto get_integers = reinterpret_cast<void(APIENTRY*)(GLenum, GLint*)>(SDL_GL_GetProcAddress("glGetIntegerv"));
+    auto get_integers =
+        reinterpret_cast<void(APIENTRY*)(GLenum, GLint*)>(SDL_GL_GetProcAddress("glGetIntegerv"));
     GLint viewport[4] = {0, 0, 0, 0};
     get_integers(GL_VIEWPORT, viewport);
     std::printf("NWBENCH size %s %dx%d\n", label, viewport[2], viewport[3]);
@@ -190,8 +194,10 @@ bool run_step(SDL_Window* window, Uint32 id, uint64_t now, bool new_window)
 {
     const std::string& step = plan.step;
     ++plan.step_frame;
-    if (step.compare(0, 9, "pairs_off") == 0) return run_pairs_step(window, id, now, false, std::atoi(step.c_str() + 9));
-    if (step.compare(0, 8, "pairs_on") == 0) return run_pairs_step(window, id, now, true, std::atoi(step.c_str() + 8));
+    if (step.compare(0, 9, "pairs_off") == 0)
+        return run_pairs_step(window, id, now, false, std::atoi(step.c_str() + 9));
+    if (step.compare(0, 8, "pairs_on") == 0)
+        return run_pairs_step(window, id, now, true, std::atoi(step.c_str() + 8));
     if (step == "off" || step == "on") {
         bool want = step == "on";
         if (plan.step_frame == 1 && want != lighting) {
@@ -290,7 +296,8 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window)
 {
     if (real_swap == nullptr) real_swap = reinterpret_cast<void (*)(SDL_Window*)>(real("SDL_GL_SwapWindow"));
     // The fifth frame, unlit and before any key: what the replay's fifth frame must show too.
-    if (plan.swaps == 4 && std::getenv("NWBENCH_CHECKSUM") != nullptr) print_frame_checksum(SDL_GL_GetProcAddress, 640, 480);
+    if (plan.swaps == 4 && std::getenv("NWBENCH_CHECKSUM") != nullptr)
+        print_frame_checksum(SDL_GL_GetProcAddress, 640, 480);
     real_swap(window);
     on_swap(window, bench_now_ns());
 }

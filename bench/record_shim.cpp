@@ -19,7 +19,7 @@ namespace {
 
 CallList recorded;
 bool recording = true;
-int inside_glu = 0;        // depth of GLU calls whose inner GL calls are not the program's
+int inside_glu = 0;  // depth of GLU calls whose inner GL calls are not the program's
 int unpack_alignment = 4;
 GLUquadric* quadric_slots[64];
 
@@ -44,7 +44,10 @@ bool take()
     return recording && inside_glu == 0 && SDL_GL_GetCurrentContext() != nullptr;
 }
 
-void put(uint32_t word) { recorded.words.push_back(word); }
+void put(uint32_t word)
+{
+    recorded.words.push_back(word);
+}
 void put_float(float value)
 {
     uint32_t word;
@@ -62,8 +65,12 @@ void put_double(double value)
 int vector_length(GLenum pname)
 {
     switch (pname) {
-    case GL_SHININESS: case GL_SPOT_EXPONENT: case GL_SPOT_CUTOFF: case GL_CONSTANT_ATTENUATION:
-    case GL_LINEAR_ATTENUATION: case GL_QUADRATIC_ATTENUATION: return 1;
+    case GL_SHININESS:
+    case GL_SPOT_EXPONENT:
+    case GL_SPOT_CUTOFF:
+    case GL_CONSTANT_ATTENUATION:
+    case GL_LINEAR_ATTENUATION:
+    case GL_QUADRATIC_ATTENUATION: return 1;
     case GL_SPOT_DIRECTION: return 3;
     default: return 4;
     }
@@ -84,7 +91,9 @@ int quadric_slot(GLUquadric* quadric)
 
 size_t image_bytes(GLsizei width, GLsizei height, GLenum format, GLenum type)
 {
-    int components = format == GL_RGB || format == GL_BGR ? 3 : format == GL_RGBA || format == GL_BGRA ? 4 : 1;
+    int components = format == GL_RGB || format == GL_BGR     ? 3
+                     : format == GL_RGBA || format == GL_BGRA ? 4
+                                                              : 1;
     if (type != GL_UNSIGNED_BYTE) {
         std::fprintf(stderr, "record: texture type 0x%x not handled\n", type);
         std::abort();
@@ -95,11 +104,26 @@ size_t image_bytes(GLsizei width, GLsizei height, GLenum format, GLenum type)
 }
 
 // How arguments are put: as bench/call_words.h lays them out.
-void put_argument(GLuint value) { put(value); }
-void put_argument(GLint value) { put(static_cast<uint32_t>(value)); }
-void put_argument(GLfloat value) { put_float(value); }
-void put_argument(GLdouble value) { put_double(value); }
-void put_argument(GLUquadric* quadric) { put(static_cast<uint32_t>(quadric_slot(quadric))); }
+void put_argument(GLuint value)
+{
+    put(value);
+}
+void put_argument(GLint value)
+{
+    put(static_cast<uint32_t>(value));
+}
+void put_argument(GLfloat value)
+{
+    put_float(value);
+}
+void put_argument(GLdouble value)
+{
+    put_double(value);
+}
+void put_argument(GLUquadric* quadric)
+{
+    put(static_cast<uint32_t>(quadric_slot(quadric)));
+}
 
 template <typename... Arguments>
 void put_arguments(Arguments... arguments)
@@ -136,9 +160,10 @@ auto forward_call(Real real_call, const std::tuple<Arguments...>& arguments)
         if (taken && pixels != nullptr) {
             size_t bytes = image_bytes(width, height, format, type);
             put(op);
-            for (uint32_t word : {target, static_cast<uint32_t>(level), static_cast<uint32_t>(internal_format),
-                                  static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                                  static_cast<uint32_t>(border), format, type, static_cast<uint32_t>(bytes)})
+            for (uint32_t word :
+                 {target, static_cast<uint32_t>(level), static_cast<uint32_t>(internal_format),
+                  static_cast<uint32_t>(width), static_cast<uint32_t>(height), static_cast<uint32_t>(border),
+                  format, type, static_cast<uint32_t>(bytes)})
                 put(word);
             size_t at = recorded.words.size();
             recorded.words.resize(at + (bytes + 3) / 4);
@@ -189,11 +214,11 @@ auto forward_call(Real real_call, const std::tuple<Arguments...>& arguments)
 }
 
 // The extension's entries: the real ones from SDL, recording wrappers handed out instead.
-#define ARB_RECORDER(ret, name, params, args, in_begin)                         \
-    ret(APIENTRY* real_##name) params = nullptr;                                \
-    ret APIENTRY record_##name params                                           \
-    {                                                                           \
-        return forward_call<op_##name>(real_##name, std::make_tuple args);      \
+#define ARB_RECORDER(ret, name, params, args, in_begin)                    \
+    ret(APIENTRY* real_##name) params = nullptr;                           \
+    ret APIENTRY record_##name params                                      \
+    {                                                                      \
+        return forward_call<op_##name>(real_##name, std::make_tuple args); \
     }
 NIGHTWALK_GL_ARB_CALLS(ARB_RECORDER)
 #undef ARB_RECORDER
@@ -205,10 +230,10 @@ extern "C" void* SDL_GL_GetProcAddress(const char* name)
 {
     static auto sdl_lookup = reinterpret_cast<void* (*)(const char*)>(real("SDL_GL_GetProcAddress"));
     void* address = sdl_lookup(name);
-#define ARB_LOOKUP(ret, entry, params, args, in_begin)                            \
-    if (address != nullptr && std::strcmp(name, #entry) == 0) {                   \
-        real_##entry = reinterpret_cast<decltype(real_##entry)>(address);         \
-        return reinterpret_cast<void*>(record_##entry);                           \
+#define ARB_LOOKUP(ret, entry, params, args, in_begin)                    \
+    if (address != nullptr && std::strcmp(name, #entry) == 0) {           \
+        real_##entry = reinterpret_cast<decltype(real_##entry)>(address); \
+        return reinterpret_cast<void*>(record_##entry);                   \
     }
     NIGHTWALK_GL_ARB_CALLS(ARB_LOOKUP)
 #undef ARB_LOOKUP
@@ -229,15 +254,16 @@ void record_swap_done(int swap_number, const char* path)
     }
     long calls = 0, swaps = 0;
     count_calls(recorded, recorded.frame_begin, recorded.frame_end, &calls, &swaps);
-    std::printf("NWBENCH recorded calls_per_frame %ld words %zu\n", calls, recorded.frame_end - recorded.frame_begin);
+    std::printf("NWBENCH recorded calls_per_frame %ld words %zu\n", calls,
+                recorded.frame_end - recorded.frame_begin);
 }
 
 // Every GL 1.1 and GLU entry of platform/gl_calls.h: record, then forward to the real library.
-#define RECORD_ENTRY(ret, name, params, args, in_begin)                                 \
-    ret APIENTRY name params                                                            \
-    {                                                                                   \
-        static auto real_call = reinterpret_cast<ret(APIENTRY*) params>(real(#name));   \
-        return forward_call<op_##name>(real_call, std::make_tuple args);                \
+#define RECORD_ENTRY(ret, name, params, args, in_begin)                               \
+    ret APIENTRY name params                                                          \
+    {                                                                                 \
+        static auto real_call = reinterpret_cast<ret(APIENTRY*) params>(real(#name)); \
+        return forward_call<op_##name>(real_call, std::make_tuple args);              \
     }
 
 extern "C" {

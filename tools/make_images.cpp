@@ -58,7 +58,8 @@ static int value_noise(int x, int y, int cell, uint32_t seed)
 static int fractal_noise(int x, int y, uint32_t seed)
 {
     return (value_noise(x, y, 64, seed) * 8 + value_noise(x, y, 32, seed + 1) * 4 +
-            value_noise(x, y, 16, seed + 2) * 2 + value_noise(x, y, 8, seed + 3)) / 15;
+            value_noise(x, y, 16, seed + 2) * 2 + value_noise(x, y, 8, seed + 3)) /
+           15;
 }
 
 // Per-pixel grain: -range..range.
@@ -98,10 +99,8 @@ static Rgb scale(Rgb c, int level)
 static int bevel_light(int lx, int ly, int w, int h, int bevel)
 {
     int light = 0;
-    if (lx < bevel || ly < bevel)
-        light += 16;
-    if (lx >= w - bevel || ly >= h - bevel)
-        light -= 24;
+    if (lx < bevel || ly < bevel) light += 16;
+    if (lx >= w - bevel || ly >= h - bevel) light -= 24;
     return light;
 }
 
@@ -246,8 +245,7 @@ static bool write_bmp(const std::string& path)
     put_u32(file, 0);  // important colours
     for (int y = size - 1; y >= 0; --y)
         for (int x = 0; x < size; ++x)
-            for (int channel = 2; channel >= 0; --channel)
-                fputc(picture[y][x][channel], file);
+            for (int channel = 2; channel >= 0; --channel) fputc(picture[y][x][channel], file);
     bool written = !ferror(file);
     return fclose(file) == 0 && written;
 }
@@ -264,10 +262,13 @@ struct Rgba {
 static bool inside_rounded_square(int u, int v)
 {
     const int margin = 160, radius = 720;
-    if (u < margin || v < margin || u >= icon_unit - margin || v >= icon_unit - margin)
-        return false;
-    int cu = u < margin + radius ? margin + radius : u > icon_unit - margin - radius ? icon_unit - margin - radius : u;
-    int cv = v < margin + radius ? margin + radius : v > icon_unit - margin - radius ? icon_unit - margin - radius : v;
+    if (u < margin || v < margin || u >= icon_unit - margin || v >= icon_unit - margin) return false;
+    int cu = u < margin + radius               ? margin + radius
+             : u > icon_unit - margin - radius ? icon_unit - margin - radius
+                                               : u;
+    int cv = v < margin + radius               ? margin + radius
+             : v > icon_unit - margin - radius ? icon_unit - margin - radius
+                                               : v;
     int du = u - cu, dv = v - cv;
     return du * du + dv * dv <= radius * radius;
 }
@@ -282,8 +283,7 @@ static Rgb add_light(Rgb c, Rgb light, int level)
 static int falloff(int d2, int radius)
 {
     int r2 = radius * radius;
-    if (d2 >= r2)
-        return 0;
+    if (d2 >= r2) return 0;
     int s = 256 - static_cast<int>(static_cast<int64_t>(d2) * 256 / r2);
     return s * s / 256;
 }
@@ -314,7 +314,8 @@ static Rgb icon_sample(int u, int v)
         if (v >= roof) {
             c = {28, 24, 34};
             int wu = u % 640, wv = (v - roof) % 200;
-            if (wu >= 140 && wu < 260 && wv >= 70 && wv < 160 && hash_at(u / 320, (v - roof) / 200, 43) % 2 == 0)
+            if (wu >= 140 && wu < 260 && wv >= 70 && wv < 160 &&
+                hash_at(u / 320, (v - roof) / 200, 43) % 2 == 0)
                 c = {200, 150, 70};
         }
     } else {
@@ -326,18 +327,14 @@ static Rgb icon_sample(int u, int v)
     }
     // The lamp's light: a pool on the ground and a halo around the globe.
     int pu = u - pole_u, pv = (v - pole_foot) * 3;
-    if (v >= horizon)
-        c = add_light(c, warm, falloff(pu * pu + pv * pv, 1500) * 3 / 4);
+    if (v >= horizon) c = add_light(c, warm, falloff(pu * pu + pv * pv, 1500) * 3 / 4);
     int gu = u - globe_u, gv = v - globe_v;
     int g2 = gu * gu + gv * gv;
     c = add_light(c, warm, falloff(g2, 1100) / 2);
     // Pole and arm in dark iron, the globe itself white-gold.
-    if (u >= pole_u - pole_half && u < pole_u + pole_half && v >= pole_top && v < pole_foot)
-        c = {46, 44, 48};
-    if (v >= pole_foot - 120 && v < pole_foot && u >= pole_u - 200 && u < pole_u + 200)
-        c = {40, 38, 42};
-    if (g2 <= globe_radius * globe_radius)
-        c = {255, 236, 190};
+    if (u >= pole_u - pole_half && u < pole_u + pole_half && v >= pole_top && v < pole_foot) c = {46, 44, 48};
+    if (v >= pole_foot - 120 && v < pole_foot && u >= pole_u - 200 && u < pole_u + 200) c = {40, 38, 42};
+    if (g2 <= globe_radius * globe_radius) c = {255, 236, 190};
     return c;
 }
 
@@ -351,10 +348,10 @@ static std::vector<unsigned char> draw_icon(int pixels)
                 for (int sx = 0; sx < 4; ++sx) {
                     int u = (x * 4 + sx) * icon_unit / (pixels * 4) + icon_unit / (pixels * 8);
                     int v = (y * 4 + sy) * icon_unit / (pixels * 4) + icon_unit / (pixels * 8);
-                    if (!inside_rounded_square(u, v))
-                        continue;
+                    if (!inside_rounded_square(u, v)) continue;
                     Rgb c = icon_sample(u, v);
-                    sum = {sum.r + clamp_byte(c.r), sum.g + clamp_byte(c.g), sum.b + clamp_byte(c.b), sum.a + 255};
+                    sum = {sum.r + clamp_byte(c.r), sum.g + clamp_byte(c.g), sum.b + clamp_byte(c.b),
+                           sum.a + 255};
                 }
             }
             unsigned char* p = &rgba[(static_cast<size_t>(y) * pixels + x) * 4];
@@ -375,19 +372,18 @@ static uint32_t crc32(const std::vector<unsigned char>& bytes, size_t from)
     uint32_t crc = 0xFFFFFFFFu;
     for (size_t i = from; i < bytes.size(); ++i) {
         crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = crc & 1u ? crc >> 1 ^ 0xEDB88320u : crc >> 1;
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 1u ? crc >> 1 ^ 0xEDB88320u : crc >> 1;
     }
     return ~crc;
 }
 
 static void append_u32_be(std::vector<unsigned char>& out, uint32_t v)
 {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<unsigned char>(v >> shift & 255u));
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift & 255u));
 }
 
-static void append_chunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data)
+static void append_chunk(std::vector<unsigned char>& out, const char* type,
+                         const std::vector<unsigned char>& data)
 {
     append_u32_be(out, static_cast<uint32_t>(data.size()));
     size_t start = out.size();
@@ -409,7 +405,8 @@ static std::vector<unsigned char> zlib_stored(const std::vector<unsigned char>& 
         out.push_back(static_cast<unsigned char>(len >> 8));
         out.push_back(static_cast<unsigned char>(~len & 255u));
         out.push_back(static_cast<unsigned char>(~len >> 8 & 255u));
-        out.insert(out.end(), raw.begin() + static_cast<long>(pos), raw.begin() + static_cast<long>(pos + len));
+        out.insert(out.end(), raw.begin() + static_cast<long>(pos),
+                   raw.begin() + static_cast<long>(pos + len));
         pos += len;
     } while (pos < raw.size());
     uint32_t a = 1, b = 0;  // Adler-32
@@ -467,14 +464,11 @@ int main(int argc, char** argv)
     }
     const std::string dir = argv[1];
     draw_wall();
-    if (!write_bmp(dir + "/wall.bmp"))
-        return 1;
+    if (!write_bmp(dir + "/wall.bmp")) return 1;
     draw_boden();
-    if (!write_bmp(dir + "/boden.bmp"))
-        return 1;
+    if (!write_bmp(dir + "/boden.bmp")) return 1;
     draw_wand();
-    if (!write_bmp(dir + "/wand.bmp"))
-        return 1;
+    if (!write_bmp(dir + "/wand.bmp")) return 1;
     draw_light3();
     return write_bmp(dir + "/light3.bmp") ? 0 : 1;
 }

@@ -66,8 +66,8 @@ int main(int argc, char** argv)
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        Uint32 flags = SDL_WINDOW_OPENGL | (full_screen ? SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS
-                                                        : SDL_WINDOW_RESIZABLE);
+        Uint32 flags = SDL_WINDOW_OPENGL |
+                       (full_screen ? SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE);
         SDL_Window* window = SDL_CreateWindow("bare", 0, 0, 640, 480, flags);
         if (window == NULL) {
             return fail("SDL_CreateWindow");

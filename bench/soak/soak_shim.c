@@ -24,11 +24,11 @@ struct counters {
     uint64_t contexts_deleted;
     uint64_t windows_created;
     uint64_t windows_destroyed;
-    uint64_t last_window_id;      /* SDL id of the latest native window */
+    uint64_t last_window_id; /* SDL id of the latest native window */
 };
 
 static struct counters* shared;
-static struct counters fallback;  /* when no file is named: counting still works */
+static struct counters fallback; /* when no file is named: counting still works */
 static const unsigned char* key_table;
 
 /* The main executable comes first in the list; its load address turns the nm offset into an address. */

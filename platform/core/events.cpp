@@ -31,6 +31,7 @@ struct ScanCode {
 // The scan codes of a US keyboard (IBM PC set 1) that Windows reports in bits 16-23 of a key
 // message's lParam, by virtual key. Keys that exist twice (Return, the arrows and the keypad,
 // Ctrl, Alt) share the code; bit 24 tells the extended one.
+// clang-format off
 const ScanCode scan_codes[] = {
     {VK_ESCAPE, 0x01}, {'1', 0x02}, {'2', 0x03}, {'3', 0x04}, {'4', 0x05}, {'5', 0x06}, {'6', 0x07},
     {'7', 0x08}, {'8', 0x09}, {'9', 0x0A}, {'0', 0x0B}, {VK_OEM_MINUS, 0x0C}, {VK_OEM_PLUS, 0x0D},
@@ -49,6 +50,7 @@ const ScanCode scan_codes[] = {
     {VK_NUMPAD0 + 4, 0x4B}, {VK_NUMPAD0 + 5, 0x4C}, {VK_NUMPAD0 + 6, 0x4D}, {VK_NUMPAD0 + 7, 0x47},
     {VK_NUMPAD0 + 8, 0x48}, {VK_NUMPAD0 + 9, 0x49},
 };
+// clang-format on
 
 }  // namespace
 
@@ -102,8 +104,8 @@ void native_deliver_event(const NativeEvent* event)
         // Keys go to the focus window (or the active one as system keys), whichever window the
         // backend saw them in.
         if (event->kind == native_key && event->virtual_key != 0)
-            queue_key_input(event->virtual_key, windows_scan_code(event->virtual_key), event->extended, event->down,
-                            event->repeat);
+            queue_key_input(event->virtual_key, windows_scan_code(event->virtual_key), event->extended,
+                            event->down, event->repeat);
         return;
     }
     // Events of windows the core does not know (already destroyed) are dropped.
@@ -119,12 +121,14 @@ void native_deliver_event(const NativeEvent* event)
         // that keeps it keeps the window up, so the native window comes back.
         if (record->minimised) break;
         send_message(record, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        if (!record->minimised && record->native != nullptr) native_show_window(record->native, native_restore);
+        if (!record->minimised && record->native != nullptr)
+            native_show_window(record->native, native_restore);
         break;
     case native_restored:
         if (!record->minimised) break;
         send_message(record, WM_SYSCOMMAND, SC_RESTORE, 0);
-        if (record->minimised && record->native != nullptr) native_show_window(record->native, native_minimise);
+        if (record->minimised && record->native != nullptr)
+            native_show_window(record->native, native_minimise);
         break;
     case native_focus_lost:
         if (!record->minimised) deactivate_window(record);

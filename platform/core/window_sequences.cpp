@@ -15,7 +15,8 @@ void send_position_change(WindowRecord* record, UINT flags)
     send_message(record, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
     if (!(flags & swp_no_size)) {
         // No frame of the layer's own: window and client rectangles are the same.
-        RECT now = {record->x, record->y, record->x + record->client_width, record->y + record->client_height};
+        RECT now = {record->x, record->y, record->x + record->client_width,
+                    record->y + record->client_height};
         NonClientSizes sizes{{now, now, now}, &position};
         send_message(record, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&sizes));
     }

@@ -53,7 +53,6 @@ NativeEvent window_event(NativeEventKind kind)
     return NativeEvent{kind, nullptr, 0, 0, false, false, false, 0, 0};
 }
 
-
 // A test whose loop never ends is a failure, not a hang: close the window for it.
 void check_cap()
 {

@@ -168,7 +168,8 @@ void native_poll_events()
             continue;
         }
         CoreWindowView window{};
-        if (input.event.kind != native_key && core_window_view(target, &window)) input.event.window = window.native;
+        if (input.event.kind != native_key && core_window_view(target, &window))
+            input.event.window = window.native;
         native_deliver_event(&input.event);
     }
 }

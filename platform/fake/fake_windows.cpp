@@ -10,7 +10,8 @@ HWND fake_window()
 FakeWindow fake_window_info(HWND window)
 {
     CoreWindowView view{};
-    if (!core_window_view(window, &view)) return FakeWindow{false, 0, 0, 0, 0, 0, 0, false, false, false, 0, ""};
+    if (!core_window_view(window, &view))
+        return FakeWindow{false, 0, 0, 0, 0, 0, 0, false, false, false, 0, ""};
     return FakeWindow{true,
                       view.style,
                       view.ex_style,

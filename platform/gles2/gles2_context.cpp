@@ -21,8 +21,7 @@ Gles2Context* outside_begin()
 
 void raise(Gles2Context& context, GLenum error)
 {
-    if (context.error == GL_NO_ERROR)
-        context.error = error;
+    if (context.error == GL_NO_ERROR) context.error = error;
 }
 
 }  // namespace gles2
@@ -36,8 +35,7 @@ template <typename Function>
 bool load(gles2_loader loader, Function& slot, const char* name)
 {
     void* found = loader(name);
-    if (found == nullptr)
-        std::fprintf(stderr, "gles2: no ES 2.0 entry point %s\n", name);
+    if (found == nullptr) std::fprintf(stderr, "gles2: no ES 2.0 entry point %s\n", name);
     slot = reinterpret_cast<Function>(found);
     return found != nullptr;
 }
@@ -91,10 +89,8 @@ void reset_state(Gles2Context& context)
 void APIENTRY gles2_glActiveTextureARB(GLenum unit)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
-    if (unit != GL_TEXTURE0_ARB && unit != GL_TEXTURE1_ARB)
-        return gles2::raise(*context, GL_INVALID_ENUM);
+    if (context == nullptr) return;
+    if (unit != GL_TEXTURE0_ARB && unit != GL_TEXTURE1_ARB) return gles2::raise(*context, GL_INVALID_ENUM);
     // ES's unit follows when a texture call needs it (gles2_texture.cpp).
     context->active_unit = static_cast<int>(unit - GL_TEXTURE0_ARB);
 }
@@ -102,10 +98,8 @@ void APIENTRY gles2_glActiveTextureARB(GLenum unit)
 // Allowed between glBegin and glEnd, as every current-attribute call.
 void APIENTRY gles2_glMultiTexCoord2fARB(GLenum unit, GLfloat s, GLfloat t)
 {
-    if (current == nullptr)
-        return;
-    if (unit != GL_TEXTURE0_ARB && unit != GL_TEXTURE1_ARB)
-        return gles2::raise(*current, GL_INVALID_ENUM);
+    if (current == nullptr) return;
+    if (unit != GL_TEXTURE0_ARB && unit != GL_TEXTURE1_ARB) return gles2::raise(*current, GL_INVALID_ENUM);
     current->texcoord[unit - GL_TEXTURE0_ARB][0] = s;
     current->texcoord[unit - GL_TEXTURE0_ARB][1] = t;
 }
@@ -126,14 +120,12 @@ Gles2Context* gles2_create_context(gles2_loader loader)
 
 void gles2_finish_frame()
 {
-    if (current != nullptr)
-        gles2::start_frame(*current);
+    if (current != nullptr) gles2::start_frame(*current);
 }
 
 void gles2_context_lost(Gles2Context* context)
 {
-    if (context != nullptr)
-        context->lost = true;
+    if (context != nullptr) context->lost = true;
 }
 
 bool gles2_restore_context(Gles2Context* context)
@@ -168,20 +160,17 @@ Gles2Context* gles2_current_context()
 
 void gles2_destroy_context(Gles2Context* context)
 {
-    if (current == context)
-        current = nullptr;
+    if (current == context) current = nullptr;
     delete context;
 }
 
 gles2_proc gles2_get_proc_address(const char* name)
 {
-    if (name == nullptr)
-        return nullptr;
-    // The extension's entries of platform/gl_calls.h, as gles2_<name>.
-#define GLES2_ARB_PROC(ret, entry, params, args, in_begin)                                         \
+    if (name == nullptr) return nullptr;
+        // The extension's entries of platform/gl_calls.h, as gles2_<name>.
+#define GLES2_ARB_PROC(ret, entry, params, args, in_begin)                                          \
     static_assert(std::is_same_v<decltype(&gles2_##entry), ret(APIENTRY*) params>, "as published"); \
-    if (std::strcmp(name, #entry) == 0)                                                             \
-        return reinterpret_cast<gles2_proc>(&gles2_##entry);
+    if (std::strcmp(name, #entry) == 0) return reinterpret_cast<gles2_proc>(&gles2_##entry);
     NIGHTWALK_GL_ARB_CALLS(GLES2_ARB_PROC)
 #undef GLES2_ARB_PROC
     return nullptr;
@@ -193,13 +182,11 @@ extern "C" {
 // draws it still holds included).
 GLenum GLAPIENTRY glGetError(void)
 {
-    if (current == nullptr)
-        return GL_NO_ERROR;
+    if (current == nullptr) return GL_NO_ERROR;
     gles2::flush(*current);
     GLenum error = current->error;
     current->error = GL_NO_ERROR;
-    if (error != GL_NO_ERROR)
-        return error;
+    if (error != GL_NO_ERROR) return error;
     // A lost context's errors (WebGL's CONTEXT_LOST_WEBGL) are the page's, not the program's.
     error = current->es.GetError();
     return current->lost ? GL_NO_ERROR : error;
@@ -208,12 +195,9 @@ GLenum GLAPIENTRY glGetError(void)
 const GLubyte* GLAPIENTRY glGetString(GLenum name)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return nullptr;
-    if (name == GL_VERSION)
-        return reinterpret_cast<const GLubyte*>("1.1 nightwalk on OpenGL ES 2.0");
-    if (name == GL_EXTENSIONS)
-        return reinterpret_cast<const GLubyte*>("GL_ARB_multitexture");
+    if (context == nullptr) return nullptr;
+    if (name == GL_VERSION) return reinterpret_cast<const GLubyte*>("1.1 nightwalk on OpenGL ES 2.0");
+    if (name == GL_EXTENSIONS) return reinterpret_cast<const GLubyte*>("GL_ARB_multitexture");
     return context->es.GetString(name);
 }
 

@@ -16,9 +16,9 @@ namespace {
 
 bool supported_mode(GLenum mode)
 {
-    return mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN ||
-           mode == GL_QUADS || mode == GL_QUAD_STRIP || mode == GL_POLYGON || mode == GL_POINTS ||
-           mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP;
+    return mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN || mode == GL_QUADS ||
+           mode == GL_QUAD_STRIP || mode == GL_POLYGON || mode == GL_POINTS || mode == GL_LINES ||
+           mode == GL_LINE_STRIP || mode == GL_LINE_LOOP;
 }
 
 bool line_mode(GLenum mode)
@@ -40,8 +40,7 @@ void primitive_indices(GLenum mode, const Vertex* v, size_t n, std::vector<unsig
         auto same = [&v](size_t x, size_t y) {
             return std::memcmp(v[x].position, v[y].position, sizeof v[x].position) == 0;
         };
-        if (same(a, b) || same(b, c) || same(a, c))
-            return;
+        if (same(a, b) || same(b, c) || same(a, c)) return;
         out.push_back(static_cast<unsigned>(a));
         out.push_back(static_cast<unsigned>(b));
         out.push_back(static_cast<unsigned>(c));
@@ -52,8 +51,7 @@ void primitive_indices(GLenum mode, const Vertex* v, size_t n, std::vector<unsig
     };
     switch (mode) {
     case GL_TRIANGLES:
-        for (size_t i = 0; i + 2 < n; i += 3)
-            triangle(i, i + 1, i + 2);
+        for (size_t i = 0; i + 2 < n; i += 3) triangle(i, i + 1, i + 2);
         break;
     case GL_TRIANGLE_STRIP:
         for (size_t i = 0; i + 2 < n; i++) {
@@ -65,8 +63,7 @@ void primitive_indices(GLenum mode, const Vertex* v, size_t n, std::vector<unsig
         break;
     case GL_TRIANGLE_FAN:
     case GL_POLYGON:
-        for (size_t i = 1; i + 1 < n; i++)
-            triangle(0, i, i + 1);
+        for (size_t i = 1; i + 1 < n; i++) triangle(0, i, i + 1);
         break;
     case GL_QUADS:
         for (size_t q = 0; q + 3 < n; q += 4) {
@@ -82,18 +79,14 @@ void primitive_indices(GLenum mode, const Vertex* v, size_t n, std::vector<unsig
         }
         break;
     case GL_LINES:
-        for (size_t i = 0; i + 1 < n; i += 2)
-            line(i, i + 1);
+        for (size_t i = 0; i + 1 < n; i += 2) line(i, i + 1);
         break;
     case GL_LINE_STRIP:
     case GL_LINE_LOOP:
-        for (size_t i = 0; i + 1 < n; i++)
-            line(i, i + 1);
-        if (mode == GL_LINE_LOOP && n > 2)
-            line(n - 1, 0);
+        for (size_t i = 0; i + 1 < n; i++) line(i, i + 1);
+        if (mode == GL_LINE_LOOP && n > 2) line(n - 1, 0);
         break;
-    default:
-        break;  // points draw nothing: ES leaves a point's size to the shader, which has none
+    default: break;  // points draw nothing: ES leaves a point's size to the shader, which has none
     }
 }
 
@@ -107,13 +100,10 @@ void to_eye(const gles2::Mat4& m, const float n[9], const Vertex* from, size_t c
         Vertex vertex = from[i];
         float x = vertex.position[0], y = vertex.position[1], z = vertex.position[2];
         float eye[4];
-        for (int r = 0; r < 4; r++)
-            eye[r] = m.m[r] * x + m.m[4 + r] * y + m.m[8 + r] * z + m.m[12 + r];
-        for (int r = 0; r < 3; r++)
-            vertex.position[r] = affine ? eye[r] : eye[r] / eye[3];
+        for (int r = 0; r < 4; r++) eye[r] = m.m[r] * x + m.m[4 + r] * y + m.m[8 + r] * z + m.m[12 + r];
+        for (int r = 0; r < 3; r++) vertex.position[r] = affine ? eye[r] : eye[r] / eye[3];
         float nx = vertex.normal[0], ny = vertex.normal[1], nz = vertex.normal[2];
-        for (int r = 0; r < 3; r++)
-            vertex.normal[r] = n[r] * nx + n[3 + r] * ny + n[6 + r] * nz;
+        for (int r = 0; r < 3; r++) vertex.normal[r] = n[r] * nx + n[3 + r] * ny + n[6 + r] * nz;
         to[i] = vertex;
     }
 }
@@ -151,13 +141,10 @@ void update_buffer(const EsFunctions& es, GLenum target, GLuint buffer, std::vec
         return;
     }
     size_t first = 0;
-    while (first < n && std::memcmp(&kept[first], &data[first], sizeof(Element)) == 0)
-        first++;
-    if (first == n)
-        return;
+    while (first < n && std::memcmp(&kept[first], &data[first], sizeof(Element)) == 0) first++;
+    if (first == n) return;
     size_t last = n;
-    while (last > first && std::memcmp(&kept[last - 1], &data[last - 1], sizeof(Element)) == 0)
-        last--;
+    while (last > first && std::memcmp(&kept[last - 1], &data[last - 1], sizeof(Element)) == 0) last--;
     es.BufferSubData(target, static_cast<std::ptrdiff_t>(first * sizeof(Element)),
                      static_cast<std::ptrdiff_t>((last - first) * sizeof(Element)), &data[first]);
     std::memcpy(&kept[first], &data[first], (last - first) * sizeof(Element));
@@ -177,12 +164,9 @@ void open_run(Gles2Context& context, const gles2::DrawState& state)
 void add_block(Gles2Context& context, const gles2::DrawState& state, GLenum mode, const Vertex* vertices,
                size_t count)
 {
-    if (context.run_open && std::memcmp(&context.run_state, &state, sizeof state) != 0)
-        gles2::flush(context);
-    if (context.run_open && context.run_given.size() + count > max_run_vertices)
-        gles2::flush(context);
-    if (!context.run_open)
-        open_run(context, state);
+    if (context.run_open && std::memcmp(&context.run_state, &state, sizeof state) != 0) gles2::flush(context);
+    if (context.run_open && context.run_given.size() + count > max_run_vertices) gles2::flush(context);
+    if (!context.run_open) open_run(context, state);
     gles2::Block block;
     block.mode = mode;
     block.first = static_cast<unsigned>(context.run_given.size());
@@ -229,8 +213,7 @@ void end_batch(Gles2Context& context)
     // Beyond the indices' reach: separate triangles (or lines), in runs of their own.
     primitive_indices(mode, pending.data(), pending.size(), context.block_indices);
     std::vector<Vertex> separate;
-    for (unsigned index : context.block_indices)
-        separate.push_back(pending[index]);
+    for (unsigned index : context.block_indices) separate.push_back(pending[index]);
     GLenum separate_mode = line_mode(mode) ? GL_LINES : GL_TRIANGLES;
     size_t chunk = separate_mode == GL_LINES ? max_run_vertices : max_run_vertices / 3 * 3;
     for (size_t first = 0; first < separate.size(); first += chunk) {
@@ -241,24 +224,21 @@ void end_batch(Gles2Context& context)
 
 void flush(Gles2Context& context)
 {
-    if (!context.run_open)
-        return;
+    if (!context.run_open) return;
     context.run_open = false;
-    if (context.lost)
-        return;  // nothing would show; the slots' copies stay what ES had
-    if (!prepare_program(context, context.run_state, context.run_lights))
-        return;
-    if (context.next_slot == context.slots.size())
-        context.slots.push_back(Slot{0, 0, {}, {}, {}, {}});
+    if (context.lost) return;  // nothing would show; the slots' copies stay what ES had
+    if (!prepare_program(context, context.run_state, context.run_lights)) return;
+    if (context.next_slot == context.slots.size()) context.slots.push_back(Slot{0, 0, {}, {}, {}, {}});
     Slot& slot = context.slots[context.next_slot++];
     const EsFunctions& es = context.es;
     if (slot.vertex_buffer == 0) {
         es.GenBuffers(1, &slot.vertex_buffer);
         es.GenBuffers(1, &slot.index_buffer);
     }
-    bool same = slot.given.size() == context.run_given.size() && slot.blocks.size() == context.run_blocks.size() &&
-                std::memcmp(slot.given.data(), context.run_given.data(), slot.given.size() * sizeof(Vertex)) == 0 &&
-                std::memcmp(slot.blocks.data(), context.run_blocks.data(), slot.blocks.size() * sizeof(Block)) == 0;
+    bool same =
+        slot.given.size() == context.run_given.size() && slot.blocks.size() == context.run_blocks.size() &&
+        std::memcmp(slot.given.data(), context.run_given.data(), slot.given.size() * sizeof(Vertex)) == 0 &&
+        std::memcmp(slot.blocks.data(), context.run_blocks.data(), slot.blocks.size() * sizeof(Block)) == 0;
     if (same) {
         es.BindBuffer(GL_ARRAY_BUFFER, slot.vertex_buffer);
         es.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot.index_buffer);
@@ -271,10 +251,10 @@ void flush(Gles2Context& context)
         slot.given = context.run_given;
         slot.blocks = context.run_blocks;
     }
-    if (slot.indices.empty())
-        return;  // only triangles without area
+    if (slot.indices.empty()) return;  // only triangles without area
     point_attributes(context);
-    es.DrawElements(context.run_state.es_mode, static_cast<GLsizei>(slot.indices.size()), GL_UNSIGNED_SHORT, nullptr);
+    es.DrawElements(context.run_state.es_mode, static_cast<GLsizei>(slot.indices.size()), GL_UNSIGNED_SHORT,
+                    nullptr);
 }
 
 void start_frame(Gles2Context& context)
@@ -296,19 +276,15 @@ extern "C" {
 void GLAPIENTRY glBegin(GLenum mode)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
-    if (!supported_mode(mode))
-        return gles2::raise(*context, GL_INVALID_ENUM);
+    if (context == nullptr) return;
+    if (!supported_mode(mode)) return gles2::raise(*context, GL_INVALID_ENUM);
     gles2::begin_batch(*context, mode);
 }
 
 void GLAPIENTRY glEnd(void)
 {
-    if (current == nullptr)
-        return;
-    if (!current->in_begin)
-        return gles2::raise(*current, GL_INVALID_OPERATION);
+    if (current == nullptr) return;
+    if (!current->in_begin) return gles2::raise(*current, GL_INVALID_OPERATION);
     gles2::end_batch(*current);
 }
 
@@ -316,14 +292,12 @@ void GLAPIENTRY glEnd(void)
 // dropped.
 void GLAPIENTRY glVertex3f(GLfloat x, GLfloat y, GLfloat z)
 {
-    if (current != nullptr && current->in_begin)
-        gles2::add_vertex(*current, x, y, z);
+    if (current != nullptr && current->in_begin) gles2::add_vertex(*current, x, y, z);
 }
 
 void GLAPIENTRY glTexCoord2f(GLfloat s, GLfloat t)
 {
-    if (current == nullptr)
-        return;
+    if (current == nullptr) return;
     current->texcoord[0][0] = s;
     current->texcoord[0][1] = t;
 }

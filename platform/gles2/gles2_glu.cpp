@@ -33,8 +33,7 @@ void sphere_point(int i, int j, GLint slices, GLint stacks, float out[3])
 const std::vector<float>& unit_sphere_strip(Gles2Context& context, GLint slices, GLint stacks)
 {
     std::vector<float>& strip = context.sphere_strip;
-    if (!strip.empty() && context.sphere_slices == slices && context.sphere_stacks == stacks)
-        return strip;
+    if (!strip.empty() && context.sphere_slices == slices && context.sphere_stacks == stacks) return strip;
     strip.clear();
     auto add = [&strip, slices, stacks](int i, int j) {
         float point[3];
@@ -42,14 +41,12 @@ const std::vector<float>& unit_sphere_strip(Gles2Context& context, GLint slices,
         strip.insert(strip.end(), point, point + 3);
     };
     for (int i = 0; i < stacks; i++) {
-        if (i > 0)
-            add(i, 0);  // repeats the join
+        if (i > 0) add(i, 0);  // repeats the join
         for (int j = 0; j <= slices; j++) {
             add(i, j);
             add(i + 1, j);
         }
-        if (i < stacks - 1)
-            add(i + 1, slices);
+        if (i < stacks - 1) add(i + 1, slices);
     }
     context.sphere_slices = slices;
     context.sphere_stacks = stacks;
@@ -85,8 +82,7 @@ void GLAPIENTRY gluDeleteQuadric(GLUquadric* quadric)
 void GLAPIENTRY gluSphere(GLUquadric* quadric, GLdouble radius, GLint slices, GLint stacks)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr || quadric == nullptr || slices < 2 || stacks < 1 || radius < 0)
-        return;
+    if (context == nullptr || quadric == nullptr || slices < 2 || stacks < 1 || radius < 0) return;
     quadric->draws++;
     const std::vector<float>& strip = unit_sphere_strip(*context, slices, stacks);
     const float r = static_cast<float>(radius);

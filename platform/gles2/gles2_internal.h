@@ -129,7 +129,7 @@ struct MatrixStack {
 struct Light {
     bool enabled;
     Vec4 ambient, diffuse, specular;
-    Vec4 position;     // eye coordinates: transformed by the modelview at glLightfv
+    Vec4 position;         // eye coordinates: transformed by the modelview at glLightfv
     float attenuation[3];  // constant, linear, quadratic
 };
 
@@ -230,7 +230,7 @@ struct Slot {
     GLuint vertex_buffer, index_buffer;  // 0 until first used
     std::vector<Vertex> given;           // as the program gave them
     std::vector<Block> blocks;
-    std::vector<Vertex> vertices;        // in eye coordinates, as the buffers hold them
+    std::vector<Vertex> vertices;  // in eye coordinates, as the buffers hold them
     std::vector<unsigned short> indices;
 };
 
@@ -251,7 +251,7 @@ const int program_variants = 4 + 4 * 2 * (light_count + 1);
 struct Gles2Context {
     EsFunctions es;
     gles2::Program programs[gles2::program_variants];
-    int used_program;         // index of the program in use on ES, or -1
+    int used_program;                 // index of the program in use on ES, or -1
     std::vector<float> sphere_strip;  // unit-sphere strip of the last slices and stacks
     GLint sphere_slices, sphere_stacks;
 
@@ -270,7 +270,7 @@ struct Gles2Context {
 
     bool lighting, normalize, color_material;
     gles2::Light lights[gles2::light_count];
-    unsigned light_serial;  // bumped by every change of the lights' values
+    unsigned light_serial;       // bumped by every change of the lights' values
     gles2::PackedLights packed;  // the lights of light_serial `packed_serial`
     unsigned packed_serial;
     gles2::Material front;
@@ -290,19 +290,19 @@ struct Gles2Context {
 
     bool in_begin;
     GLenum begin_mode;
-    std::vector<gles2::Vertex> pending;   // vertices since glBegin
+    std::vector<gles2::Vertex> pending;  // vertices since glBegin
 
     // The run being gathered: consecutive draws of equal DrawState, drawn as one when something
     // else must be drawn or ES's state changes (gles2::flush).
     bool run_open;
     gles2::DrawState run_state;
     gles2::PackedLights run_lights;
-    std::vector<gles2::Vertex> run_given;   // the run's primitives as given
+    std::vector<gles2::Vertex> run_given;  // the run's primitives as given
     std::vector<gles2::Block> run_blocks;
     std::vector<gles2::Vertex> run_vertices;  // made from them when they differ from the slot's
     std::vector<unsigned short> run_indices;
-    std::vector<unsigned> block_indices;      // one primitive's, while cutting it
-    std::vector<gles2::Slot> slots;  // by the run's place in the frame
+    std::vector<unsigned> block_indices;  // one primitive's, while cutting it
+    std::vector<gles2::Slot> slots;       // by the run's place in the frame
     size_t next_slot;
     GLenum error;  // the first GL 1.1 error the library raised since the last glGetError
 };

@@ -18,8 +18,7 @@ Mat4 multiply(const Mat4& a, const Mat4& b)
     for (int c = 0; c < 4; c++) {
         for (int row = 0; row < 4; row++) {
             float sum = 0;
-            for (int k = 0; k < 4; k++)
-                sum += a.m[k * 4 + row] * b.m[c * 4 + k];
+            for (int k = 0; k < 4; k++) sum += a.m[k * 4 + row] * b.m[c * 4 + k];
             r.m[c * 4 + row] = sum;
         }
     }
@@ -30,8 +29,7 @@ Vec4 transform(const Mat4& m, const Vec4& v)
 {
     Vec4 r;
     for (int row = 0; row < 4; row++) {
-        r.v[row] = m.m[row] * v.v[0] + m.m[4 + row] * v.v[1] + m.m[8 + row] * v.v[2] +
-                   m.m[12 + row] * v.v[3];
+        r.v[row] = m.m[row] * v.v[0] + m.m[4 + row] * v.v[1] + m.m[8 + row] * v.v[2] + m.m[12 + row] * v.v[3];
     }
     return r;
 }
@@ -87,8 +85,7 @@ Mat4 translation(float x, float y, float z)
 void normalize3(float v[3])
 {
     float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length == 0)
-        return;
+    if (length == 0) return;
     v[0] /= length;
     v[1] /= length;
     v[2] /= length;
@@ -108,19 +105,16 @@ extern "C" {
 void GLAPIENTRY glMatrixMode(GLenum mode)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     // The texture matrix is never set by the program: it stays the identity.
-    if (mode != GL_MODELVIEW && mode != GL_PROJECTION)
-        return gles2::raise(*context, GL_INVALID_ENUM);
+    if (mode != GL_MODELVIEW && mode != GL_PROJECTION) return gles2::raise(*context, GL_INVALID_ENUM);
     context->matrix_mode = mode;
 }
 
 void GLAPIENTRY glLoadIdentity(void)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     gles2::MatrixStack& stack = gles2::current_stack(*context);
     stack.entries[stack.depth - 1] = gles2::identity();
     context->matrix_serial++;
@@ -129,11 +123,9 @@ void GLAPIENTRY glLoadIdentity(void)
 void GLAPIENTRY glPushMatrix(void)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     gles2::MatrixStack& stack = gles2::current_stack(*context);
-    if (stack.depth == gles2::stack_limit)
-        return gles2::raise(*context, GL_STACK_OVERFLOW);
+    if (stack.depth == gles2::stack_limit) return gles2::raise(*context, GL_STACK_OVERFLOW);
     stack.entries[stack.depth] = stack.entries[stack.depth - 1];
     stack.depth++;
 }
@@ -141,11 +133,9 @@ void GLAPIENTRY glPushMatrix(void)
 void GLAPIENTRY glPopMatrix(void)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     gles2::MatrixStack& stack = gles2::current_stack(*context);
-    if (stack.depth == 1)
-        return gles2::raise(*context, GL_STACK_UNDERFLOW);
+    if (stack.depth == 1) return gles2::raise(*context, GL_STACK_UNDERFLOW);
     stack.depth--;
     context->matrix_serial++;
 }
@@ -153,15 +143,13 @@ void GLAPIENTRY glPopMatrix(void)
 void GLAPIENTRY glTranslatef(GLfloat x, GLfloat y, GLfloat z)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context != nullptr)
-        gles2::multiply_current(*context, translation(x, y, z));
+    if (context != nullptr) gles2::multiply_current(*context, translation(x, y, z));
 }
 
 void GLAPIENTRY glScalef(GLfloat x, GLfloat y, GLfloat z)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     Mat4 r = gles2::identity();
     r.m[0] = x;
     r.m[5] = y;
@@ -173,11 +161,9 @@ void GLAPIENTRY glScalef(GLfloat x, GLfloat y, GLfloat z)
 void GLAPIENTRY glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     float axis[3] = {x, y, z};
-    if (axis[0] == 0 && axis[1] == 0 && axis[2] == 0)
-        return;
+    if (axis[0] == 0 && axis[1] == 0 && axis[2] == 0) return;
     normalize3(axis);
     double radians = angle * 3.14159265358979323846 / 180.0;
     float s = static_cast<float>(std::sin(radians)), c = static_cast<float>(std::cos(radians));
@@ -198,11 +184,9 @@ void GLAPIENTRY glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z)
 void GLAPIENTRY glMultMatrixf(const GLfloat* m)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     Mat4 r;
-    for (int i = 0; i < 16; i++)
-        r.m[i] = m[i];
+    for (int i = 0; i < 16; i++) r.m[i] = m[i];
     gles2::multiply_current(*context, r);
 }
 
@@ -211,13 +195,11 @@ void GLAPIENTRY glMultMatrixf(const GLfloat* m)
 void GLAPIENTRY gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble z_near, GLdouble z_far)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     double half = fovy / 2 * 3.14159265358979323846 / 180;
     double depth = z_far - z_near;
     double sine = std::sin(half);
-    if (depth == 0 || sine == 0 || aspect == 0)
-        return;
+    if (depth == 0 || sine == 0 || aspect == 0) return;
     double f = std::cos(half) / sine;
     Mat4 r = gles2::identity();
     r.m[0] = static_cast<float>(f / aspect);
@@ -231,12 +213,10 @@ void GLAPIENTRY gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble z_near, 
 
 // The documented viewing matrix: rows side, up and minus forward, then minus the eye.
 void GLAPIENTRY gluLookAt(GLdouble eye_x, GLdouble eye_y, GLdouble eye_z, GLdouble center_x,
-                          GLdouble center_y, GLdouble center_z, GLdouble up_x, GLdouble up_y,
-                          GLdouble up_z)
+                          GLdouble center_y, GLdouble center_z, GLdouble up_x, GLdouble up_y, GLdouble up_z)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     float forward[3] = {static_cast<float>(center_x - eye_x), static_cast<float>(center_y - eye_y),
                         static_cast<float>(center_z - eye_z)};
     float up[3] = {static_cast<float>(up_x), static_cast<float>(up_y), static_cast<float>(up_z)};

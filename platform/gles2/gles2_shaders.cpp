@@ -115,8 +115,7 @@ bool built(GLuint id, GLenum status, GetParameter get_parameter, GetLog get_log,
 {
     GLint done = 0;
     get_parameter(id, status, &done);
-    if (done)
-        return true;
+    if (done) return true;
     char log[1024] = "";
     get_log(id, sizeof log, nullptr, log);
     std::fprintf(stderr, "gles2: %s: %s\n", failure, log);
@@ -131,12 +130,14 @@ GLuint compile(const EsFunctions& es, GLenum kind, const gles2::ShaderVariant& v
         const char* specular = variant.specular ? "#define SPECULAR 1\n" : "";
         std::snprintf(lights, sizeof lights, "#define LIGHTS %d\n%s", variant.lights, specular);
     }
+    // clang-format off
     const char* lines[4] = {
         lights,
         variant.texture0 ? "#define TEXTURE0 1\n" : "",
         variant.texture1 ? "#define TEXTURE1 1\n" : "",
         source,
     };
+    // clang-format on
     GLuint shader = es.CreateShader(kind);
     es.ShaderSource(shader, 4, lines, nullptr);
     es.CompileShader(shader);
@@ -172,8 +173,7 @@ const char* const attribute_names[5] = {"a_position", "a_color", "a_normal", "a_
 int program_index(const gles2::ShaderVariant& variant)
 {
     int units = (variant.texture0 ? 1 : 0) | (variant.texture1 ? 2 : 0);
-    if (!variant.lit)
-        return units;
+    if (!variant.lit) return units;
     return units + 4 * (1 + 2 * variant.lights + (variant.specular ? 1 : 0));
 }
 
@@ -183,13 +183,11 @@ bool build_program(const EsFunctions& es, const gles2::ShaderVariant& variant, g
 {
     GLuint vertex = compile(es, GL_VERTEX_SHADER, variant, vertex_source);
     GLuint fragment = compile(es, GL_FRAGMENT_SHADER, variant, fragment_source);
-    if (vertex == 0 || fragment == 0)
-        return false;
+    if (vertex == 0 || fragment == 0) return false;
     GLuint id = es.CreateProgram();
     es.AttachShader(id, vertex);
     es.AttachShader(id, fragment);
-    for (GLuint slot = 0; slot < 5; slot++)
-        es.BindAttribLocation(id, slot, attribute_names[slot]);
+    for (GLuint slot = 0; slot < 5; slot++) es.BindAttribLocation(id, slot, attribute_names[slot]);
     es.LinkProgram(id);
     if (!built(id, GL_LINK_STATUS, es.GetProgramiv, es.GetProgramInfoLog, "shader program does not link"))
         return false;
@@ -212,10 +210,8 @@ Program* use_program(Gles2Context& context, const ShaderVariant& variant)
 {
     int index = program_index(variant);
     Program& program = context.programs[index];
-    if (program.id == 0 && !build_program(context.es, variant, program))
-        return nullptr;
-    if (context.used_program != index)
-        context.es.UseProgram(program.id);
+    if (program.id == 0 && !build_program(context.es, variant, program)) return nullptr;
+    if (context.used_program != index) context.es.UseProgram(program.id);
     context.used_program = index;
     return &program;
 }
@@ -223,10 +219,8 @@ Program* use_program(Gles2Context& context, const ShaderVariant& variant)
 bool set_up_drawing(Gles2Context& context)
 {
     context.used_program = -1;
-    if (use_program(context, ShaderVariant{}) == nullptr)
-        return false;
-    for (GLuint slot = 0; slot < 5; slot++)
-        context.es.EnableVertexAttribArray(slot);
+    if (use_program(context, ShaderVariant{}) == nullptr) return false;
+    for (GLuint slot = 0; slot < 5; slot++) context.es.EnableVertexAttribArray(slot);
     return true;
 }
 

@@ -68,14 +68,10 @@ bool* es_flag(Gles2Context& context, GLenum cap)
 // The library's own flag for a capability, or null for those ES keeps.
 bool* own_flag(Gles2Context& context, GLenum cap)
 {
-    if (cap == GL_LIGHTING)
-        return &context.lighting;
-    if (cap == GL_NORMALIZE)
-        return &context.normalize;
-    if (cap == GL_COLOR_MATERIAL)
-        return &context.color_material;
-    if (cap == GL_TEXTURE_2D)
-        return &context.texture_2d[context.active_unit];
+    if (cap == GL_LIGHTING) return &context.lighting;
+    if (cap == GL_NORMALIZE) return &context.normalize;
+    if (cap == GL_COLOR_MATERIAL) return &context.color_material;
+    if (cap == GL_TEXTURE_2D) return &context.texture_2d[context.active_unit];
     if (cap >= GL_LIGHT0 && cap < GL_LIGHT0 + gles2::light_count)
         return &context.lights[cap - GL_LIGHT0].enabled;
     return nullptr;
@@ -93,20 +89,16 @@ void track_color(Gles2Context& context)
 void set_capability(GLenum cap, bool on)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     bool* flag = own_flag(*context, cap);
     bool* es = es_flag(*context, cap);
     if (flag != nullptr) {
         bool changed = *flag != on;
         *flag = on;
-        if (changed && cap >= GL_LIGHT0 && cap < GL_LIGHT0 + gles2::light_count)
-            context->light_serial++;
-        if (cap == GL_COLOR_MATERIAL)
-            track_color(*context);
+        if (changed && cap >= GL_LIGHT0 && cap < GL_LIGHT0 + gles2::light_count) context->light_serial++;
+        if (cap == GL_COLOR_MATERIAL) track_color(*context);
     } else if (es != nullptr) {
-        if (*es == on)
-            return;
+        if (*es == on) return;
         gles2::flush(*context);
         *es = on;
         (on ? context->es.Enable : context->es.Disable)(cap);
@@ -137,11 +129,9 @@ void GLAPIENTRY glDisable(GLenum cap)
 GLboolean GLAPIENTRY glIsEnabled(GLenum cap)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return GL_FALSE;
+    if (context == nullptr) return GL_FALSE;
     bool* flag = own_flag(*context, cap);
-    if (flag != nullptr)
-        return *flag ? GL_TRUE : GL_FALSE;
+    if (flag != nullptr) return *flag ? GL_TRUE : GL_FALSE;
     gles2::raise(*context, GL_INVALID_ENUM);
     return GL_FALSE;
 }
@@ -150,8 +140,7 @@ GLboolean GLAPIENTRY glIsEnabled(GLenum cap)
 void GLAPIENTRY glShadeModel(GLenum mode)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context != nullptr && mode != GL_SMOOTH && mode != GL_FLAT)
-        gles2::raise(*context, GL_INVALID_ENUM);
+    if (context != nullptr && mode != GL_SMOOTH && mode != GL_FLAT) gles2::raise(*context, GL_INVALID_ENUM);
 }
 
 // ES interpolates with perspective correction always: the hint has nothing left to choose.
@@ -163,8 +152,7 @@ void GLAPIENTRY glHint(GLenum, GLenum)
 void GLAPIENTRY glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     GLfloat* kept = context->es_state.clear_color;
     kept[0] = red;
     kept[1] = green;
@@ -176,8 +164,7 @@ void GLAPIENTRY glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclam
 void GLAPIENTRY glClearDepth(GLclampd depth)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     context->es_state.clear_depth = static_cast<GLfloat>(depth);
     context->es.ClearDepthf(static_cast<GLfloat>(depth));
 }
@@ -185,20 +172,17 @@ void GLAPIENTRY glClearDepth(GLclampd depth)
 void GLAPIENTRY glDepthFunc(GLenum func)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr || (context->es_state.depth_func == func))
-        return;
+    if (context == nullptr || (context->es_state.depth_func == func)) return;
     gles2::flush(*context);
     context->es.DepthFunc(func);
     // An enum ES refuses leaves its function as it was.
-    if (func >= GL_NEVER && func <= GL_ALWAYS)
-        context->es_state.depth_func = func;
+    if (func >= GL_NEVER && func <= GL_ALWAYS) context->es_state.depth_func = func;
 }
 
 void GLAPIENTRY glClear(GLbitfield mask)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     gles2::flush(*context);
     context->es.Clear(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
 }
@@ -206,8 +190,7 @@ void GLAPIENTRY glClear(GLbitfield mask)
 void GLAPIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     auto& kept = context->es_state;
     if (kept.viewport_set && kept.viewport[0] == x && kept.viewport[1] == y && kept.viewport[2] == width &&
         kept.viewport[3] == height)
@@ -225,8 +208,7 @@ void GLAPIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 
 void GLAPIENTRY glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
 {
-    if (current == nullptr)
-        return;
+    if (current == nullptr) return;
     current->color = {{red, green, blue, alpha}};
     track_color(*current);
 }
@@ -238,16 +220,14 @@ void GLAPIENTRY glColor3f(GLfloat red, GLfloat green, GLfloat blue)
 
 void GLAPIENTRY glNormal3f(GLfloat x, GLfloat y, GLfloat z)
 {
-    if (current != nullptr)
-        current->normal = {{x, y, z, 0}};
+    if (current != nullptr) current->normal = {{x, y, z, 0}};
 }
 
 // Positions go to eye coordinates through the modelview current now, as GL keeps them.
 void GLAPIENTRY glLightfv(GLenum light, GLenum pname, const GLfloat* params)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     if (light < GL_LIGHT0 || light >= GL_LIGHT0 + gles2::light_count)
         return gles2::raise(*context, GL_INVALID_ENUM);
     gles2::Light& target = context->lights[light - GL_LIGHT0];
@@ -274,25 +254,26 @@ void GLAPIENTRY glLightfv(GLenum light, GLenum pname, const GLfloat* params)
                 std::memcmp(&before.specular, &target.specular, sizeof before.specular) == 0 &&
                 std::memcmp(&before.position, &target.position, sizeof before.position) == 0 &&
                 std::memcmp(before.attenuation, target.attenuation, sizeof before.attenuation) == 0;
-    if (!same)
-        context->light_serial++;
+    if (!same) context->light_serial++;
 }
 
 // One-sided lighting draws every face with the front material, so only GL_FRONT (and
 // GL_FRONT_AND_BACK) matter. While colour material is on, ambient and diffuse follow the colour.
 void GLAPIENTRY glMaterialfv(GLenum face, GLenum pname, const GLfloat* params)
 {
-    if (current == nullptr)
-        return;
+    if (current == nullptr) return;
     if (face != GL_FRONT && face != GL_BACK && face != GL_FRONT_AND_BACK)
         return gles2::raise(*current, GL_INVALID_ENUM);
-    if (face == GL_BACK)
-        return;
+    if (face == GL_BACK) return;
     gles2::Material& material = current->front;
     bool tracked = current->color_material;
     switch (pname) {
-    case GL_AMBIENT: if (!tracked) copy4(material.ambient, params); break;
-    case GL_DIFFUSE: if (!tracked) copy4(material.diffuse, params); break;
+    case GL_AMBIENT:
+        if (!tracked) copy4(material.ambient, params);
+        break;
+    case GL_DIFFUSE:
+        if (!tracked) copy4(material.diffuse, params);
+        break;
     case GL_AMBIENT_AND_DIFFUSE:
         if (!tracked) {
             copy4(material.ambient, params);
@@ -302,8 +283,7 @@ void GLAPIENTRY glMaterialfv(GLenum face, GLenum pname, const GLfloat* params)
     case GL_SPECULAR: copy4(material.specular, params); break;
     case GL_EMISSION: copy4(material.emission, params); break;
     case GL_SHININESS:
-        if (params[0] < 0 || params[0] > 128)
-            return gles2::raise(*current, GL_INVALID_VALUE);
+        if (params[0] < 0 || params[0] > 128) return gles2::raise(*current, GL_INVALID_VALUE);
         material.shininess = params[0];
         break;
     default: gles2::raise(*current, GL_INVALID_ENUM);

@@ -13,8 +13,7 @@ namespace {
 gles2::TextureInfo* find_texture(Gles2Context& context, GLuint name)
 {
     for (gles2::TextureInfo& info : context.textures) {
-        if (info.name == name)
-            return &info;
+        if (info.name == name) return &info;
     }
     return nullptr;
 }
@@ -23,8 +22,7 @@ gles2::TextureInfo* find_texture(Gles2Context& context, GLuint name)
 gles2::TextureInfo& texture_record(Gles2Context& context, GLuint name)
 {
     gles2::TextureInfo* found = find_texture(context, name);
-    if (found != nullptr)
-        return *found;
+    if (found != nullptr) return *found;
     context.textures.push_back(gles2::TextureInfo{name, 0, false, GL_NEAREST_MIPMAP_LINEAR, {}, {}});
     return context.textures.back();
 }
@@ -32,8 +30,7 @@ gles2::TextureInfo& texture_record(Gles2Context& context, GLuint name)
 // ES's active unit made the library's, only when it differs.
 void select_unit(Gles2Context& context)
 {
-    if (context.es_state.active_unit == context.active_unit)
-        return;
+    if (context.es_state.active_unit == context.active_unit) return;
     context.es.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(context.active_unit));
     context.es_state.active_unit = context.active_unit;
 }
@@ -41,8 +38,7 @@ void select_unit(Gles2Context& context)
 // Binds the ES object of a record on ES's active unit, made first when it has none yet.
 void bind_es(Gles2Context& context, gles2::TextureInfo& info)
 {
-    if (info.name != 0 && info.es_name == 0)
-        context.es.GenTextures(1, &info.es_name);
+    if (info.name != 0 && info.es_name == 0) context.es.GenTextures(1, &info.es_name);
     context.es.BindTexture(GL_TEXTURE_2D, info.es_name);
 }
 
@@ -53,7 +49,8 @@ size_t image_bytes(GLsizei width, GLsizei height, GLenum format, GLenum type, GL
     size_t pixel = 0;
     if (type == GL_UNSIGNED_BYTE) {
         switch (format) {
-        case GL_LUMINANCE: case GL_ALPHA: pixel = 1; break;
+        case GL_LUMINANCE:
+        case GL_ALPHA: pixel = 1; break;
         case GL_LUMINANCE_ALPHA: pixel = 2; break;
         case GL_RGB: pixel = 3; break;
         case GL_RGBA: pixel = 4; break;
@@ -73,8 +70,7 @@ void keep_level(gles2::TextureInfo& info, const gles2::TextureLevel& given, cons
 {
     gles2::TextureLevel* level = nullptr;
     for (gles2::TextureLevel& kept : info.levels) {
-        if (kept.level == given.level)
-            level = &kept;
+        if (kept.level == given.level) level = &kept;
     }
     if (level == nullptr) {
         info.levels.push_back(given);
@@ -100,10 +96,16 @@ bool power_of_two(GLsizei n)
 GLint es_internal_format(GLint internal_format)
 {
     switch (internal_format) {
-    case 1: case GL_LUMINANCE: return GL_LUMINANCE;
-    case 2: case GL_LUMINANCE_ALPHA: return GL_LUMINANCE_ALPHA;
-    case 3: case GL_RGB: case GL_RGB8: return GL_RGB;
-    case 4: case GL_RGBA: case GL_RGBA8: return GL_RGBA;
+    case 1:
+    case GL_LUMINANCE: return GL_LUMINANCE;
+    case 2:
+    case GL_LUMINANCE_ALPHA: return GL_LUMINANCE_ALPHA;
+    case 3:
+    case GL_RGB:
+    case GL_RGB8: return GL_RGB;
+    case 4:
+    case GL_RGBA:
+    case GL_RGBA8: return GL_RGBA;
     default: return 0;
     }
 }
@@ -137,8 +139,7 @@ void rebuild_textures(Gles2Context& context)
 
 bool unit_textured(const Gles2Context& context, int unit)
 {
-    if (!context.texture_2d[unit])
-        return false;
+    if (!context.texture_2d[unit]) return false;
     for (const TextureInfo& info : context.textures) {
         if (info.name == context.binding[unit]) {
             bool mipmapped = info.min_filter != GL_NEAREST && info.min_filter != GL_LINEAR;
@@ -156,13 +157,10 @@ extern "C" {
 void GLAPIENTRY glGenTextures(GLsizei n, GLuint* textures)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
-    if (n < 0)
-        return gles2::raise(*context, GL_INVALID_VALUE);
+    if (context == nullptr) return;
+    if (n < 0) return gles2::raise(*context, GL_INVALID_VALUE);
     for (GLsizei i = 0; i < n; i++) {
-        while (find_texture(*context, context->next_texture_name) != nullptr)
-            context->next_texture_name++;
+        while (find_texture(*context, context->next_texture_name) != nullptr) context->next_texture_name++;
         textures[i] = context->next_texture_name++;
         texture_record(*context, textures[i]);
     }
@@ -172,13 +170,10 @@ void GLAPIENTRY glGenTextures(GLsizei n, GLuint* textures)
 void GLAPIENTRY glBindTexture(GLenum target, GLuint texture)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
-    if (target != GL_TEXTURE_2D)
-        return gles2::raise(*context, GL_INVALID_ENUM);
+    if (context == nullptr) return;
+    if (target != GL_TEXTURE_2D) return gles2::raise(*context, GL_INVALID_ENUM);
     gles2::TextureInfo& info = texture_record(*context, texture);
-    if (context->binding[context->active_unit] == texture && (texture == 0 || info.es_name != 0))
-        return;
+    if (context->binding[context->active_unit] == texture && (texture == 0 || info.es_name != 0)) return;
     gles2::flush(*context);
     context->binding[context->active_unit] = texture;
     select_unit(*context);
@@ -189,20 +184,18 @@ void GLAPIENTRY glBindTexture(GLenum target, GLuint texture)
 void GLAPIENTRY glTexParameteri(GLenum target, GLenum pname, GLint param)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
-    if (target != GL_TEXTURE_2D)
-        return gles2::raise(*context, GL_INVALID_ENUM);
+    if (context == nullptr) return;
+    if (target != GL_TEXTURE_2D) return gles2::raise(*context, GL_INVALID_ENUM);
     if ((pname == GL_TEXTURE_WRAP_S || pname == GL_TEXTURE_WRAP_T) && param == GL_CLAMP)
         param = GL_CLAMP_TO_EDGE;
     gles2::TextureInfo& info = texture_record(*context, context->binding[context->active_unit]);
-    if (pname == GL_TEXTURE_MIN_FILTER)
-        info.min_filter = param;
+    if (pname == GL_TEXTURE_MIN_FILTER) info.min_filter = param;
     gles2::flush(*context);
     select_unit(*context);
     context->es.TexParameteri(target, pname, param);
     auto same = [pname](const std::pair<GLenum, GLint>& kept) { return kept.first == pname; };
-    info.parameters.erase(std::remove_if(info.parameters.begin(), info.parameters.end(), same), info.parameters.end());
+    info.parameters.erase(std::remove_if(info.parameters.begin(), info.parameters.end(), same),
+                          info.parameters.end());
     info.parameters.emplace_back(pname, param);
 }
 
@@ -210,22 +203,18 @@ void GLAPIENTRY glTexParameteri(GLenum target, GLenum pname, GLint param)
 void GLAPIENTRY glPixelStorei(GLenum pname, GLint param)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
-    if (pname == GL_UNPACK_ALIGNMENT)
-        context->es_state.unpack_alignment = param;
+    if (context == nullptr) return;
+    if (pname == GL_UNPACK_ALIGNMENT) context->es_state.unpack_alignment = param;
     context->es.PixelStorei(pname, param);
 }
 
 // Level 0 of the bound texture. As GL 1.1 does, sides that are not powers of two, a border or an
 // unknown format are refused (the texture keeps what it had); other levels go to ES as given.
-void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internal_format, GLsizei width,
-                             GLsizei height, GLint border, GLenum format, GLenum type,
-                             const GLvoid* pixels)
+void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internal_format, GLsizei width, GLsizei height,
+                             GLint border, GLenum format, GLenum type, const GLvoid* pixels)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     if (target == GL_PROXY_TEXTURE_2D && level == 0) {
         // ES has no proxies: the answer is what the upload below would take, within ES's limit.
         GLint largest_side = 0;
@@ -238,8 +227,7 @@ void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internal_format, 
         context->proxy_height = taken ? height : 0;
         return;
     }
-    if (target != GL_TEXTURE_2D)
-        return gles2::raise(*context, GL_INVALID_ENUM);
+    if (target != GL_TEXTURE_2D) return gles2::raise(*context, GL_INVALID_ENUM);
     GLint es_format = es_internal_format(internal_format);
     if (es_format == 0 || es_format != es_internal_format(static_cast<GLint>(format)))
         return gles2::raise(*context, GL_INVALID_VALUE);
@@ -249,10 +237,9 @@ void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internal_format, 
     select_unit(*context);
     context->es.TexImage2D(target, level, es_format, width, height, 0, format, type, pixels);
     gles2::TextureInfo& info = texture_record(*context, context->binding[context->active_unit]);
-    if (level == 0)
-        info.has_image = true;
-    gles2::TextureLevel given{level, es_format, width, height, format, type,
-                              context->es_state.unpack_alignment, false, {}};
+    if (level == 0) info.has_image = true;
+    gles2::TextureLevel given{
+        level, es_format, width, height, format, type, context->es_state.unpack_alignment, false, {}};
     keep_level(info, given, pixels);
 }
 
@@ -260,9 +247,9 @@ void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internal_format, 
 void GLAPIENTRY glGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* params)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
-    if (target != GL_PROXY_TEXTURE_2D || level != 0 || (pname != GL_TEXTURE_WIDTH && pname != GL_TEXTURE_HEIGHT))
+    if (context == nullptr) return;
+    if (target != GL_PROXY_TEXTURE_2D || level != 0 ||
+        (pname != GL_TEXTURE_WIDTH && pname != GL_TEXTURE_HEIGHT))
         return gles2::raise(*context, GL_INVALID_ENUM);
     params[0] = pname == GL_TEXTURE_WIDTH ? context->proxy_width : context->proxy_height;
 }
@@ -271,10 +258,8 @@ void GLAPIENTRY glGetTexLevelParameteriv(GLenum target, GLint level, GLenum pnam
 void GLAPIENTRY glGetIntegerv(GLenum pname, GLint* params)
 {
     Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr)
-        return;
-    if (pname != GL_MAX_TEXTURE_SIZE)
-        return gles2::raise(*context, GL_INVALID_ENUM);
+    if (context == nullptr) return;
+    if (pname != GL_MAX_TEXTURE_SIZE) return gles2::raise(*context, GL_INVALID_ENUM);
     context->es.GetIntegerv(pname, params);
 }
 

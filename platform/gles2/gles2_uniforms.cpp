@@ -16,8 +16,7 @@ void send_projection(const Gles2Context& context, const gles2::Uniforms& u, cons
 
 void send_identities(const Gles2Context& context, const gles2::Uniforms& u)
 {
-    if (u.modelview < 0)
-        return;  // an unlit variant
+    if (u.modelview < 0) return;  // an unlit variant
     gles2::Mat4 identity = gles2::identity();
     const float normals[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     context.es.UniformMatrix4fv(u.modelview, 1, GL_FALSE, identity.m);
@@ -30,13 +29,11 @@ void pack_lights(const Gles2Context& context, gles2::PackedLights& packed)
     std::memset(&packed, 0, sizeof packed);
     int count = 0;
     for (const gles2::Light& light : context.lights) {
-        if (!light.enabled)
-            continue;
+        if (!light.enabled) continue;
         // Positional lights as (x/w, y/w, z/w, 1); directional ones unattenuated, as GL has them.
         const float* p = light.position.v;
         bool positional = p[3] != 0;
-        for (int c = 0; c < 3; c++)
-            packed.position[count][c] = positional ? p[c] / p[3] : p[c];
+        for (int c = 0; c < 3; c++) packed.position[count][c] = positional ? p[c] / p[3] : p[c];
         packed.position[count][3] = positional ? 1.0f : 0.0f;
         std::memcpy(packed.ambient[count], light.ambient.v, sizeof packed.ambient[count]);
         std::memcpy(packed.diffuse[count], light.diffuse.v, sizeof packed.diffuse[count]);
@@ -51,8 +48,7 @@ void pack_lights(const Gles2Context& context, gles2::PackedLights& packed)
 void send_lights(const Gles2Context& context, const gles2::Uniforms& u, const gles2::PackedLights& packed)
 {
     int count = packed.count;
-    if (count == 0)
-        return;
+    if (count == 0) return;
     context.es.Uniform4fv(u.light_position, count, packed.position[0]);
     context.es.Uniform4fv(u.light_ambient, count, packed.ambient[0]);
     context.es.Uniform4fv(u.light_diffuse, count, packed.diffuse[0]);
@@ -73,16 +69,14 @@ void send_material(const Gles2Context& context, const gles2::Uniforms& u, const 
 void send_flag(const Gles2Context& context, GLint location, int& sent, bool value, bool force)
 {
     int wanted = value ? 1 : 0;
-    if (force || sent != wanted)
-        context.es.Uniform1i(location, wanted);
+    if (force || sent != wanted) context.es.Uniform1i(location, wanted);
     sent = wanted;
 }
 
 int enabled_lights(const Gles2Context& context)
 {
     int count = 0;
-    for (const gles2::Light& light : context.lights)
-        count += light.enabled ? 1 : 0;
+    for (const gles2::Light& light : context.lights) count += light.enabled ? 1 : 0;
     return count;
 }
 
@@ -90,12 +84,10 @@ int enabled_lights(const Gles2Context& context)
 bool specular_lit(const Gles2Context& context)
 {
     const float* m = context.front.specular.v;
-    if (m[0] == 0 && m[1] == 0 && m[2] == 0)
-        return false;
+    if (m[0] == 0 && m[1] == 0 && m[2] == 0) return false;
     for (const gles2::Light& light : context.lights) {
         const float* l = light.specular.v;
-        if (light.enabled && (l[0] != 0 || l[1] != 0 || l[2] != 0))
-            return true;
+        if (light.enabled && (l[0] != 0 || l[1] != 0 || l[2] != 0)) return true;
     }
     return false;
 }
@@ -125,8 +117,7 @@ DrawState draw_state(Gles2Context& context, GLenum es_mode)
     state.variant = program_variant(context);
     state.es_mode = es_mode;
     state.projection = context.projection.entries[context.projection.depth - 1];
-    if (!context.lighting)
-        return state;
+    if (!context.lighting) return state;
     state.normalize = context.normalize ? 1 : 0;
     state.color_material = context.color_material ? 1 : 0;
     state.light_serial = context.light_serial;
@@ -146,23 +137,19 @@ DrawState draw_state(Gles2Context& context, GLenum es_mode)
 bool prepare_program(Gles2Context& context, const DrawState& state, const PackedLights& lights)
 {
     gles2::Program* program = gles2::use_program(context, state.variant);
-    if (program == nullptr)
-        return false;
+    if (program == nullptr) return false;
     gles2::SentState& sent = program->sent;
     const gles2::Uniforms& u = program->uniforms;
     bool force = !program->sent_valid;
     program->sent_valid = true;
-    if (force)
-        send_identities(context, u);
+    if (force) send_identities(context, u);
     if (force || std::memcmp(&sent.projection, &state.projection, sizeof sent.projection) != 0)
         send_projection(context, u, state.projection);
     sent.projection = state.projection;
-    if (!state.variant.lit)
-        return true;
+    if (!state.variant.lit) return true;
     send_flag(context, u.normalize, sent.normalize, state.normalize != 0, force);
     send_flag(context, u.color_material, sent.color_material, state.color_material != 0, force);
-    if (force || sent.light_serial != state.light_serial)
-        send_lights(context, u, lights);
+    if (force || sent.light_serial != state.light_serial) send_lights(context, u, lights);
     sent.light_serial = state.light_serial;
     if (force || std::memcmp(&sent.material, &state.material, sizeof sent.material) != 0)
         send_material(context, u, state.material);

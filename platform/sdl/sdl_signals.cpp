@@ -95,7 +95,8 @@ SDL_Window* close_target()
 
 void install_quit_signals()
 {
-    void* page = mmap(nullptr, sizeof(SharedSignalState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* page =
+        mmap(nullptr, sizeof(SharedSignalState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (page != MAP_FAILED) state = new (page) SharedSignalState{};
     program_pid = getpid();
     pthread_atfork(nullptr, nullptr, in_forked_child);

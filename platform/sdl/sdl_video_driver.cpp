@@ -38,7 +38,9 @@ bool refuse_invisible_video_driver()
     if (SDL_getenv("SDL_VIDEODRIVER") == nullptr)
         std::fprintf(stderr, "nightwalk: no display to open a window on (is DISPLAY set?)\n");
     else
-        std::fprintf(stderr, "nightwalk: the video driver \"%s\" shows nothing on screen; unset SDL_VIDEODRIVER "
-                     "or name one that shows windows (x11, wayland)\n", driver);
+        std::fprintf(stderr,
+                     "nightwalk: the video driver \"%s\" shows nothing on screen; unset SDL_VIDEODRIVER "
+                     "or name one that shows windows (x11, wayland)\n",
+                     driver);
     return true;
 }

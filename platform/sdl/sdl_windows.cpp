@@ -51,7 +51,8 @@ NativeWindow* native_realise_window(const NativeWindowSpec* request)
     }
     // A GL driver that cannot load shows here first, as an X error from SDL's probe of it.
     begin_x_creation();
-    SDL_Window* window = SDL_CreateWindow(request->title, request->x, request->y, request->width, request->height, flags);
+    SDL_Window* window =
+        SDL_CreateWindow(request->title, request->x, request->y, request->width, request->height, flags);
     if (window != nullptr) note_x_window(window);
     bool made = window != nullptr && (!full_screen || SDL_SetWindowDisplayMode(window, &mode) == 0) &&
                 !x_creation_failed();

@@ -94,7 +94,8 @@ void note_x_window(SDL_Window* native)
     if (x_display != nullptr || native == nullptr) return;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(native, &info) && info.subsystem == SDL_SYSWM_X11) x_display = info.info.x11.display;
+    if (SDL_GetWindowWMInfo(native, &info) && info.subsystem == SDL_SYSWM_X11)
+        x_display = info.info.x11.display;
 }
 
 void resume_x_screen_saver()

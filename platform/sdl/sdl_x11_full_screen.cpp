@@ -39,8 +39,8 @@ bool window_manager_does_full_screen(Display* display)
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
     Window manager = 0;
-    if (XGetWindowProperty(display, root, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &left, &data) ==
-            Success &&
+    if (XGetWindowProperty(display, root, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &left,
+                           &data) == Success &&
         data != nullptr && count == 1)
         manager = *reinterpret_cast<Window*>(data);
     if (data != nullptr) XFree(data);
@@ -49,8 +49,8 @@ bool window_manager_does_full_screen(Display* display)
     Atom full_screen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
     bool found = false;
     data = nullptr;
-    if (XGetWindowProperty(display, root, supported, 0, 4096, False, XA_ATOM, &type, &format, &count, &left, &data) ==
-            Success &&
+    if (XGetWindowProperty(display, root, supported, 0, 4096, False, XA_ATOM, &type, &format, &count, &left,
+                           &data) == Success &&
         data != nullptr) {
         const Atom* atoms = reinterpret_cast<const Atom*>(data);
         for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == full_screen;
@@ -68,8 +68,8 @@ bool has_state(Display* display, Window x_window, const char* name)
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
     bool found = false;
-    if (XGetWindowProperty(display, x_window, XInternAtom(display, "_NET_WM_STATE", False), 0, 16, False, XA_ATOM,
-                           &type, &format, &count, &left, &data) == Success &&
+    if (XGetWindowProperty(display, x_window, XInternAtom(display, "_NET_WM_STATE", False), 0, 16, False,
+                           XA_ATOM, &type, &format, &count, &left, &data) == Success &&
         data != nullptr) {
         const Atom* atoms = reinterpret_cast<const Atom*>(data);
         for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == wanted;
@@ -117,8 +117,8 @@ void place_full_screen_window(SDL_Window* window)
     unsigned char* data = nullptr;
     Atom kept[16];
     int kept_count = 0;
-    if (XGetWindowProperty(display, x_window, state, 0, 16, False, XA_ATOM, &type, &format, &count, &left, &data) ==
-            Success &&
+    if (XGetWindowProperty(display, x_window, state, 0, 16, False, XA_ATOM, &type, &format, &count, &left,
+                           &data) == Success &&
         data != nullptr) {
         const Atom* atoms = reinterpret_cast<const Atom*>(data);
         for (unsigned long i = 0; i < count && kept_count < 16; ++i) {
@@ -126,8 +126,8 @@ void place_full_screen_window(SDL_Window* window)
         }
     }
     if (data != nullptr) XFree(data);
-    XChangeProperty(display, x_window, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(kept),
-                    kept_count);
+    XChangeProperty(display, x_window, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(kept), kept_count);
     // Still hidden: the manager maps it where it is.
     XMoveWindow(display, x_window, 1, 0);
     placed_for_window_manager = window;

@@ -101,8 +101,8 @@ bool read_record(Display* display, DesktopMode* mode)
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), name, 0, record_fields, False, XA_INTEGER, &type,
-                           &format, &count, &after, &data) != Success)
+    if (XGetWindowProperty(display, DefaultRootWindow(display), name, 0, record_fields, False, XA_INTEGER,
+                           &type, &format, &count, &after, &data) != Success)
         return false;
     bool found = type == XA_INTEGER && format == 32 && count == record_fields;
     if (found) std::memcpy(mode, data, sizeof *mode);  // format 32 comes as longs
@@ -112,8 +112,8 @@ bool read_record(Display* display, DesktopMode* mode)
 
 void write_record(Display* display, const DesktopMode& mode)
 {
-    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, record_name, False), XA_INTEGER, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&mode), record_fields);
+    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, record_name, False), XA_INTEGER,
+                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(&mode), record_fields);
 }
 
 // The record goes with the mode it names: the next change records the desktop afresh.
@@ -141,8 +141,8 @@ void set_mode(Display* display, const DesktopMode& mode)
         (crtc->mode != wanted->id || width != mode.width || height != mode.height)) {
         XGrabServer(display);
         auto set_crtc = [&](RRMode shown) {
-            XRRSetCrtcConfig(display, resources, static_cast<RRCrtc>(mode.crtc), CurrentTime, crtc->x, crtc->y, shown,
-                             crtc->rotation, crtc->outputs, crtc->noutput);
+            XRRSetCrtcConfig(display, resources, static_cast<RRCrtc>(mode.crtc), CurrentTime, crtc->x,
+                             crtc->y, shown, crtc->rotation, crtc->outputs, crtc->noutput);
         };
         auto set_screen = [&] {
             if (width != mode.width || height != mode.height)
@@ -195,7 +195,8 @@ int end_quietly(Display*)
     // The program's group gets a terminal's Ctrl+C, Ctrl+\ and Ctrl+Z and a group's kill: they
     // are the program's to handle. The guardian ends with the program's end of the pipe.
     prctl(PR_SET_PDEATHSIG, 0);
-    const int theirs[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM};
+    const int theirs[] = {SIGINT,  SIGQUIT, SIGTERM, SIGHUP,  SIGTSTP, SIGTTIN,
+                          SIGTTOU, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM};
     for (int number : theirs) signal(number, SIG_IGN);
     // Nothing of the program's (its X connection, GL devices) stays open here.
     if (notes != 3) {

@@ -33,6 +33,7 @@ namespace {
 
 // The canvas goes into the page's display element, hidden until shown; the page's title is the
 // window's title.
+// clang-format off
 EM_JS(int, create_canvas_element, (int width, int height, const char* title), {
     var display = document.getElementById("display");
     if (!display) return 0;
@@ -53,41 +54,55 @@ EM_JS(int, create_canvas_element, (int width, int height, const char* title), {
     document.title = UTF8ToString(title);
     return Module.canvasCount;
 });
+// clang-format on
 
 // A window shown is activated and takes the keyboard, as a top-level window shown on Windows does.
+// clang-format off
 EM_JS(void, show_canvas_element, (int canvas, int shown), {
     var element = document.getElementById("window-" + canvas);
     if (!element) return;
     element.hidden = !shown;
     if (shown) element.focus({preventScroll: true});
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, focus_canvas_element, (int canvas), {
     var element = document.getElementById("window-" + canvas);
     if (element) element.focus({preventScroll: true});
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, remove_canvas_element, (int canvas), {
     var element = document.getElementById("window-" + canvas);
     if (element) element.remove();
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, confirm_dialog, (const char* caption, const char* text), {
     return window.confirm(UTF8ToString(caption) + "\n\n" + UTF8ToString(text)) ? 1 : 0;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, alert_dialog, (const char* caption, const char* text), {
     window.alert(UTF8ToString(caption) + "\n\n" + UTF8ToString(text));
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, set_cursor_style, (int shown), {
     var display = document.getElementById("display");
     if (display) display.style.cursor = shown ? "" : "none";
 });
+// clang-format on
 
 // Presents the frame: the browser shows the canvas once the program yields. Paced by the
 // browser's frame callback, or in a hidden tab (where that never comes) by a slow timer;
 // Module.unpaced (the benchmark's choice) yields through a message port instead.
+// clang-format off
 EM_ASYNC_JS(void, wait_for_frame, (), {
     Module.framesPresented = (Module.framesPresented | 0) + 1;
     if (Module.frameTimes) Module.frameTimes.push(performance.now());  // kept for the benchmark
@@ -103,13 +118,17 @@ EM_ASYNC_JS(void, wait_for_frame, (), {
         }
     });
 });
+// clang-format on
 
+// clang-format off
 EM_ASYNC_JS(void, yield_to_page, (), {
     await new Promise(function(resolve) { setTimeout(resolve, 0); });
 });
+// clang-format on
 
 // The Fullscreen API answers later; the program waits for the answer. A browser that refuses
 // (no user gesture, headless) says so by rejecting, or by never answering.
+// clang-format off
 EM_ASYNC_JS(int, request_fullscreen_display, (), {
     var display = document.getElementById("display");
     if (!display || !document.fullscreenEnabled || !display.requestFullscreen) return 0;
@@ -127,16 +146,20 @@ EM_ASYNC_JS(int, request_fullscreen_display, (), {
     }
     return document.fullscreenElement === display ? 1 : 0;
 });
+// clang-format on
 
 // Browsers show a page full screen only shortly after a user's gesture; answering one of the
 // page's dialogs counts too in some, but only after a while, so only a key press or a click in
 // the page, within the last few seconds, is taken for one.
+// clang-format off
 EM_JS(void, watch_gestures, (), {
     var note = function(event) { if (event.isTrusted) Module.gestureTime = performance.now(); };
     document.addEventListener("keydown", note, true);
     document.addEventListener("pointerdown", note, true);
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, fullscreen_possible, (), {
     var display = document.getElementById("display");
     if (!display || !document.fullscreenEnabled) return 0;
@@ -145,21 +168,27 @@ EM_JS(int, fullscreen_possible, (), {
     var activation = navigator.userActivation;
     return recent && (!activation || activation.isActive) ? 1 : 0;
 });
+// clang-format on
 
 // The page has its word on a GL context the browser refused: it may have no WebGL at all.
+// clang-format off
 EM_JS(void, tell_page_no_webgl, (), {
     if (Module.onNoWebGL) Module.onNoWebGL();
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, screen_mode, (int* width, int* height, int* bits), {
     HEAP32[width >> 2] = screen.width;
     HEAP32[height >> 2] = screen.height;
     HEAP32[bits >> 2] = screen.colorDepth >= 24 ? 24 : 16;
 });
+// clang-format on
 
 // The line under the picture while a lost WebGL context is being restored: 1 while the page
 // waits for the browser to give it back (after a while it says how to start again, as the
 // browser may never do so), 2 when it came back unusable, 0 to take the line away.
+// clang-format off
 EM_JS(void, show_context_note, (int state), {
     var note = document.getElementById("context-note");
     if (!note) return;
@@ -173,7 +202,7 @@ EM_JS(void, show_context_note, (int state), {
         Module.contextNoteTimer = setTimeout(function() { note.textContent = reload; }, 8000);
     }
 });
-
+// clang-format on
 
 // ---- The backend's books ----
 
@@ -207,11 +236,13 @@ void* es_entry_point(const char* name)
 }
 
 // The screen scales whatever the canvas holds, so a full-screen page can show any of these.
+// clang-format off
 const NativeDisplayMode scaled_modes[] = {
     {640, 480, 16, 0},   {640, 480, 24, 0},   {800, 600, 16, 0},   {800, 600, 24, 0},
     {1024, 768, 16, 0},  {1024, 768, 24, 0},  {1280, 720, 24, 0},  {1280, 1024, 24, 0},
     {1920, 1080, 24, 0},
 };
+// clang-format on
 
 // What happened to each canvas's WebGL context since the backend last asked: lost (the page then
 // shows a line that the picture is being restored) and/or given back, without its objects.
@@ -339,7 +370,8 @@ NativeWindow* native_realise_window(const NativeWindowSpec* request)
 {
     NativeWindow* window = free_slot(windows);
     if (window == nullptr) return nullptr;
-    int canvas = create_canvas_element(request->width, request->height, request->title != nullptr ? request->title : "");
+    int canvas = create_canvas_element(request->width, request->height,
+                                       request->title != nullptr ? request->title : "");
     if (canvas == 0) return nullptr;
     web_watch_canvas(canvas);
     static bool watching_gestures = false;

@@ -14,11 +14,13 @@
 namespace {
 
 // The number of the canvas that has the keyboard focus, 0 for none.
+// clang-format off
 EM_JS(int, focused_canvas, (), {
     var element = document.activeElement;
     if (!element || element.tagName !== "CANVAS" || element.id.indexOf("window-") !== 0) return 0;
     return parseInt(element.id.substring(7), 10) | 0;
 });
+// clang-format on
 
 // As many as Windows' queue holds. Past that (nobody polled through a burst) a key's event takes
 // the place of the newest one queued for the same key, so the key still ends as the keyboard left
@@ -81,8 +83,9 @@ int virtual_key_of(const EmscriptenKeyboardEvent* event)
 bool is_extended(const EmscriptenKeyboardEvent* event)
 {
     static const char* const extended_codes[] = {
-        "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown", "Insert", "Delete", "Home", "End", "PageUp",
-        "PageDown", "ControlRight", "AltRight", "NumpadEnter", "NumpadDivide", "NumLock",
+        "ArrowLeft",    "ArrowRight", "ArrowUp",     "ArrowDown",    "Insert",
+        "Delete",       "Home",       "End",         "PageUp",       "PageDown",
+        "ControlRight", "AltRight",   "NumpadEnter", "NumpadDivide", "NumLock",
     };
     for (const char* code : extended_codes) {
         if (std::strcmp(event->code, code) == 0) return true;

@@ -32,8 +32,8 @@ const char window_title[] = "Message Log";
 
 HWND the_window = NULL;
 bool quit_seen = false;
-int call_depth = 0;              // nesting of the window procedure
-const MSG* dispatching = NULL;   // the posted message DispatchMessageA is delivering, if any
+int call_depth = 0;             // nesting of the window procedure
+const MSG* dispatching = NULL;  // the posted message DispatchMessageA is delivering, if any
 const char* current_call = "PeekMessageA";
 unsigned long last_activity = 0;  // when a message last arrived
 
@@ -43,7 +43,8 @@ unsigned long now_ms()
     return GetTickCount();
 #else
     using namespace std::chrono;
-    return static_cast<unsigned long>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<unsigned long>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 #endif
 }
 
@@ -53,6 +54,7 @@ struct message_name {
 };
 
 // Windows' public numbers; the layer declares only some of these, so they are listed here.
+// clang-format off
 const message_name message_names[] = {
     {0x0001, "WM_CREATE"}, {0x0002, "WM_DESTROY"}, {0x0003, "WM_MOVE"}, {0x0005, "WM_SIZE"},
     {0x0006, "WM_ACTIVATE"}, {0x0007, "WM_SETFOCUS"}, {0x0008, "WM_KILLFOCUS"}, {0x000A, "WM_ENABLE"},
@@ -71,6 +73,7 @@ const message_name message_names[] = {
     {0x0053, "WM_HELP"}, {0x007B, "WM_CONTEXTMENU"}, {0x0090, "WM_UAHDESTROYWINDOW"}, {0x001F, "WM_CANCELMODE"},
     {0x0285, "WM_IME_SELECT"}, {0x030F, "WM_QUERYNEWPALETTE"},
 };
+// clang-format on
 
 void print_name(UINT message)
 {
@@ -111,9 +114,7 @@ void print_parameters(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
     case WM_SHOWWINDOW:
     case WM_ACTIVATEAPP:
     case WM_NCACTIVATE:
-    case WM_NCCALCSIZE:
-        std::snprintf(w, sizeof w, "%u", static_cast<unsigned>(wparam));
-        break;
+    case WM_NCCALCSIZE: std::snprintf(w, sizeof w, "%u", static_cast<unsigned>(wparam)); break;
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_SYSKEYDOWN:
@@ -123,17 +124,14 @@ void print_parameters(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
         std::snprintf(w, sizeof w, "0x%02X", static_cast<unsigned>(wparam));
         std::snprintf(l, sizeof l, "0x%08lX", static_cast<unsigned long>(static_cast<DWORD>(lparam)));
         break;
-    case WM_SYSCOMMAND:
-        std::snprintf(w, sizeof w, "0x%04X", static_cast<unsigned>(wparam & 0xFFF0));
-        break;
+    case WM_SYSCOMMAND: std::snprintf(w, sizeof w, "0x%04X", static_cast<unsigned>(wparam & 0xFFF0)); break;
     case WM_CLOSE:
     case WM_DESTROY:
     case WM_NCDESTROY:
         std::snprintf(w, sizeof w, "%u", static_cast<unsigned>(wparam));
         std::snprintf(l, sizeof l, "%ld", static_cast<long>(lparam));
         break;
-    default:
-        break;  // pointers, positions (they depend on the window manager's frame), or unknown
+    default: break;  // pointers, positions (they depend on the window manager's frame), or unknown
     }
     (void)window;
     std::printf(" %s %s", w, l);
@@ -161,7 +159,8 @@ LRESULT CALLBACK log_procedure(HWND window, UINT message, WPARAM wparam, LPARAM 
     std::printf(" %s %s\n", posted ? "posted" : "sent", call_depth == 0 ? current_call : "nested");
     std::fflush(stdout);
     last_activity = now_ms();
-    if (!matched && message == wanted.message && (wanted.any_wparam || wparam == wanted.wparam)) matched = true;
+    if (!matched && message == wanted.message && (wanted.any_wparam || wparam == wanted.wparam))
+        matched = true;
 
     ++call_depth;
     LRESULT result = 0;
@@ -280,9 +279,10 @@ bool create_window(DWORD ex_style, DWORD style, int width, int height)
     current_call = "AdjustWindowRectEx";
     call_bool("AdjustWindowRectEx", AdjustWindowRectEx(&rectangle, style, FALSE, ex_style) != 0);
     current_call = "CreateWindowExA";
-    the_window = CreateWindowExA(ex_style, class_name, window_title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                                 0, 0, rectangle.right - rectangle.left, rectangle.bottom - rectangle.top, NULL,
-                                 NULL, GetModuleHandleA(NULL), NULL);
+    the_window =
+        CreateWindowExA(ex_style, class_name, window_title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                        rectangle.right - rectangle.left, rectangle.bottom - rectangle.top, NULL, NULL,
+                        GetModuleHandleA(NULL), NULL);
     // The procedure saw the creation messages before the handle was known here: they print "other".
     call_bool("CreateWindowExA", the_window != NULL);
     if (the_window == NULL) return false;
@@ -409,7 +409,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     std::printf("waiting\n");
     std::fflush(stdout);
     current_call = "MessageBoxA";
-    call_result("MessageBoxA", MessageBoxA(NULL, "Answer with Return.", "Message Log Yes/No", MB_YESNO | MB_ICONQUESTION));
+    call_result("MessageBoxA",
+                MessageBoxA(NULL, "Answer with Return.", "Message Log Yes/No", MB_YESNO | MB_ICONQUESTION));
     step("box_yes_no_escape");
     std::printf("waiting\n");
     std::fflush(stdout);
@@ -418,7 +419,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     step("box_ok_escape");
     std::printf("waiting\n");
     std::fflush(stdout);
-    call_result("MessageBoxA", MessageBoxA(NULL, "Answer with Escape.", "Message Log OK", MB_OK | MB_ICONINFORMATION));
+    call_result("MessageBoxA",
+                MessageBoxA(NULL, "Answer with Escape.", "Message Log OK", MB_OK | MB_ICONINFORMATION));
 
     std::printf("done\n");
     std::fflush(stdout);

@@ -27,8 +27,7 @@ __attribute__((constructor)) static void open_counter(void)
     int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;
     struct stat st;
-    if (fstat(fd, &st) == 0 && st.st_size < (off_t)sizeof *counter &&
-        ftruncate(fd, sizeof *counter) != 0) {
+    if (fstat(fd, &st) == 0 && st.st_size < (off_t)sizeof *counter && ftruncate(fd, sizeof *counter) != 0) {
         close(fd);
         return;
     }

@@ -50,7 +50,8 @@ static void write_input(const uint8_t* data, size_t size)
 
 static uint32_t u32_at(const uint8_t* data, size_t offset)
 {
-    return data[offset] | data[offset + 1] << 8 | data[offset + 2] << 16 | static_cast<uint32_t>(data[offset + 3]) << 24;
+    return data[offset] | data[offset + 1] << 8 | data[offset + 2] << 16 |
+           static_cast<uint32_t>(data[offset + 3]) << 24;
 }
 
 static unsigned u16_at(const uint8_t* data, size_t offset)
@@ -63,8 +64,7 @@ static unsigned u16_at(const uint8_t* data, size_t offset)
 // A missing header byte counts as -1, which can never make up a plane count of 1 or a depth of 24.
 static bool must_accept(const uint8_t* data, size_t size)
 {
-    if (size < 54 || u16_at(data, 26) != 1 || u16_at(data, 28) != 24)
-        return false;
+    if (size < 54 || u16_at(data, 26) != 1 || u16_at(data, 28) != 24) return false;
     uint64_t block = static_cast<uint64_t>(u32_at(data, 18)) * u32_at(data, 22) * 3;
     return block != 0 && block <= 4294967295u && block <= size - 54;
 }
@@ -84,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (loaded != must_accept(data, size))
         fail(loaded ? "accepted a file it must refuse" : "refused a file it must accept");
     if (!loaded) {
-        if (image.pixels != nullptr)
-            fail("a refused file left a pixel block in the record");
+        if (image.pixels != nullptr) fail("a refused file left a pixel block in the record");
         return 0;
     }
     if (image.width != u32_at(data, 18) || image.height != u32_at(data, 22))

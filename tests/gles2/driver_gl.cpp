@@ -35,14 +35,11 @@ int current_id = 0;
 
 int fake_gl_create_context()
 {
-    if (!opened)
-        egl_open_pbuffer(driver_width, driver_height, driver_es2);
+    if (!opened) egl_open_pbuffer(driver_width, driver_height, driver_es2);
     opened = true;
     int id = 1;
-    while (id <= max_contexts && contexts[id] != EGL_NO_CONTEXT)
-        id++;
-    if (id > max_contexts)
-        return 0;
+    while (id <= max_contexts && contexts[id] != EGL_NO_CONTEXT) id++;
+    if (id > max_contexts) return 0;
     contexts[id] = egl_create_context();
 #ifdef FRAME_DRIVER_GLES2
     // The library's state is made on its ES context, current for that moment only.

@@ -24,16 +24,26 @@ void fail(const char* what)
 
 void egl_open_pbuffer(int width, int height, bool es2)
 {
-    auto get_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-        eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (get_display == nullptr)
-        fail("no eglGetPlatformDisplayEXT");
+    auto get_display =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (get_display == nullptr) fail("no eglGetPlatformDisplayEXT");
     display = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
         fail("no surfaceless EGL display");
-    const EGLint config_attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-                                        EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24,
-                                        EGL_RENDERABLE_TYPE, es2 ? EGL_OPENGL_ES2_BIT : EGL_OPENGL_BIT,
+    const EGLint config_attributes[] = {EGL_SURFACE_TYPE,
+                                        EGL_PBUFFER_BIT,
+                                        EGL_RED_SIZE,
+                                        8,
+                                        EGL_GREEN_SIZE,
+                                        8,
+                                        EGL_BLUE_SIZE,
+                                        8,
+                                        EGL_ALPHA_SIZE,
+                                        8,
+                                        EGL_DEPTH_SIZE,
+                                        24,
+                                        EGL_RENDERABLE_TYPE,
+                                        es2 ? EGL_OPENGL_ES2_BIT : EGL_OPENGL_BIT,
                                         EGL_NONE};
     EGLint configs = 0;
     if (!eglChooseConfig(display, config_attributes, &config, 1, &configs) || configs == 0)
@@ -53,16 +63,14 @@ EGLContext egl_create_context()
     const EGLint gl_attributes[] = {EGL_NONE};
     EGLContext context =
         eglCreateContext(display, config, EGL_NO_CONTEXT, es2_contexts ? es2_attributes : gl_attributes);
-    if (context == EGL_NO_CONTEXT)
-        fail("no context");
+    if (context == EGL_NO_CONTEXT) fail("no context");
     return context;
 }
 
 void egl_make_current(EGLContext context)
 {
     EGLSurface target = context == EGL_NO_CONTEXT ? EGL_NO_SURFACE : surface;
-    if (!eglMakeCurrent(display, target, target, context))
-        fail("eglMakeCurrent failed");
+    if (!eglMakeCurrent(display, target, target, context)) fail("eglMakeCurrent failed");
 }
 
 void egl_destroy_context(EGLContext context)
@@ -82,8 +90,7 @@ void egl_read_pixels(unsigned char* rgba)
     // Through EGL: beside the GLES 2 library, ES's own functions are not linked in by name.
     static auto finish = reinterpret_cast<finish_fn>(eglGetProcAddress("glFinish"));
     static auto read_pixels = reinterpret_cast<read_pixels_fn>(eglGetProcAddress("glReadPixels"));
-    if (finish == nullptr || read_pixels == nullptr)
-        fail("no glFinish / glReadPixels");
+    if (finish == nullptr || read_pixels == nullptr) fail("no glFinish / glReadPixels");
     finish();
     const unsigned int rgba_format = 0x1908, unsigned_byte = 0x1401;  // GL_RGBA, GL_UNSIGNED_BYTE
     read_pixels(0, 0, surface_width, surface_height, rgba_format, unsigned_byte, rgba);

@@ -44,12 +44,10 @@ void write_picture(const std::string& path)
     std::vector<unsigned char> rgba(driver_width * driver_height * 4);
     read_back_buffer(rgba.data());
     FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        fail("cannot write " + path);
+    if (file == nullptr) fail("cannot write " + path);
     std::fprintf(file, "P6\n%d %d\n255\n", driver_width, driver_height);
     for (int y = driver_height - 1; y >= 0; y--) {
-        for (int x = 0; x < driver_width; x++)
-            std::fwrite(&rgba[(y * driver_width + x) * 4], 1, 3, file);
+        for (int x = 0; x < driver_width; x++) std::fwrite(&rgba[(y * driver_width + x) * 4], 1, 3, file);
     }
     std::fclose(file);
 }
@@ -57,16 +55,14 @@ void write_picture(const std::string& path)
 void frame_step(const std::string& picture)
 {
     draw_scene();
-    if (!picture.empty())
-        write_picture(picture);
+    if (!picture.empty()) write_picture(picture);
     apply_navigation_keys();
 }
 
 void hold(const std::string& keys)
 {
     std::memset(key_down, 0, sizeof key_down);
-    for (char key : keys)
-        key_down[static_cast<unsigned char>(key)] = true;
+    for (char key : keys) key_down[static_cast<unsigned char>(key)] = true;
 }
 
 // Frame steps per second over n steps, each finished before the next (as a swap would wait).
@@ -89,8 +85,7 @@ void run_action(const std::string& out_dir, const std::string& action)
     if (verb == "shot") {
         frame_step(out_dir + "/" + value + ".ppm");
     } else if (verb == "steps") {
-        for (int i = std::atoi(value.c_str()); i > 0; i--)
-            frame_step("");
+        for (int i = std::atoi(value.c_str()); i > 0; i--) frame_step("");
     } else if (verb == "hold") {
         hold(value);
     } else if (verb == "lighting") {
@@ -111,12 +106,10 @@ void run_action(const std::string& out_dir, const std::string& action)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
-        fail("usage: frame_driver OUT_DIR ACTION...");
+    if (argc < 2) fail("usage: frame_driver OUT_DIR ACTION...");
     if (!create_render_window(window_title, driver_width, driver_height, 16, false))
         fail("create_render_window failed");
-    for (int i = 2; i < argc; i++)
-        run_action(argv[1], argv[i]);
+    for (int i = 2; i < argc; i++) run_action(argv[1], argv[i]);
     destroy_render_window();
     return 0;
 }

@@ -23,7 +23,10 @@ typedef void(APIENTRY* active_texture_fn)(GLenum);
 // A new ES context with the library's state on it, current; gone after each test.
 class Gles2Library : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { egl_open_pbuffer(size, size, true); }
+    static void SetUpTestSuite()
+    {
+        egl_open_pbuffer(size, size, true);
+    }
 
     void SetUp() override
     {
@@ -44,15 +47,18 @@ protected:
     static void draw_full_quad()
     {
         glBegin(GL_QUADS);
-            glVertex3f(-1, -1, 0);
-            glVertex3f(1, -1, 0);
-            glVertex3f(1, 1, 0);
-            glVertex3f(-1, 1, 0);
+        glVertex3f(-1, -1, 0);
+        glVertex3f(1, -1, 0);
+        glVertex3f(1, 1, 0);
+        glVertex3f(-1, 1, 0);
         glEnd();
     }
 
     // The centre pixel's red, green and blue.
-    static std::vector<int> centre() { return pixel(size / 2, size / 2); }
+    static std::vector<int> centre()
+    {
+        return pixel(size / 2, size / 2);
+    }
 
     static std::vector<int> pixel(int x, int y)
     {
@@ -90,7 +96,7 @@ struct TextureCase {
     GLint border;
     bool set_linear_filter;  // else GL's initial minification filter, which wants mipmaps
     bool upload;
-    bool textured;           // the texel modulates the colour
+    bool textured;  // the texel modulates the colour
     GLenum error;
 };
 
@@ -108,8 +114,7 @@ TEST_P(TextureCompleteness, DecidesWhetherTheUnitTextures)
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    if (c.set_linear_filter)
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    if (c.set_linear_filter) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (c.upload)
         glTexImage2D(GL_TEXTURE_2D, 0, 3, c.width, c.height, c.border, GL_RGB, GL_UNSIGNED_BYTE,
@@ -136,9 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct LightCase {
     const char* name;
-    GLfloat position[4];     // given under the identity modelview: eye coordinates
+    GLfloat position[4];  // given under the identity modelview: eye coordinates
     GLfloat linear, quadratic;
-    bool color_material;     // else material diffuse 0.5 and GL's initial ambient 0.2
+    bool color_material;  // else material diffuse 0.5 and GL's initial ambient 0.2
 };
 
 class Lighting : public Gles2Library, public ::testing::WithParamInterface<LightCase> {};
@@ -167,8 +172,7 @@ TEST_P(Lighting, FollowsTheFixedFunctionEquation)
     double distance = c.position[3] != 0 ? std::sqrt(dx * dx + dy * dy + dz * dz) : 1;
     double n_dot_l = c.position[3] != 0 ? dz / distance : c.position[2];
     double attenuation = 1;
-    if (c.position[3] != 0)
-        attenuation = 1 / (1 + c.linear * distance + c.quadratic * distance * distance);
+    if (c.position[3] != 0) attenuation = 1 / (1 + c.linear * distance + c.quadratic * distance * distance);
     const double colour[3] = {0.8, 0.6, 0.4};
     float expected[3];
     for (int i = 0; i < 3; i++) {
@@ -206,14 +210,26 @@ TEST_P(Errors, AreReportedOnceAndCleared)
 
 INSTANTIATE_TEST_SUITE_P(
     Gles2, Errors,
-    ::testing::Values(ErrorCase{"push_past_32", [] { for (int i = 0; i < 32; i++) glPushMatrix(); },
+    ::testing::Values(ErrorCase{"push_past_32",
+                                [] {
+                                    for (int i = 0; i < 32; i++) glPushMatrix();
+                                },
                                 GL_STACK_OVERFLOW},
                       ErrorCase{"pop_at_the_bottom", [] { glPopMatrix(); }, GL_STACK_UNDERFLOW},
-                      ErrorCase{"begin_inside_begin", [] { glBegin(GL_QUADS); glBegin(GL_QUADS); glEnd(); },
+                      ErrorCase{"begin_inside_begin",
+                                [] {
+                                    glBegin(GL_QUADS);
+                                    glBegin(GL_QUADS);
+                                    glEnd();
+                                },
                                 GL_INVALID_OPERATION},
                       ErrorCase{"end_without_begin", [] { glEnd(); }, GL_INVALID_OPERATION},
                       ErrorCase{"matrix_inside_begin",
-                                [] { glBegin(GL_POLYGON); glTranslatef(1, 0, 0); glEnd(); },
+                                [] {
+                                    glBegin(GL_POLYGON);
+                                    glTranslatef(1, 0, 0);
+                                    glEnd();
+                                },
                                 GL_INVALID_OPERATION},
                       ErrorCase{"third_texture_unit",
                                 [] {
@@ -279,7 +295,8 @@ void GLAPIENTRY count_buffer_data(GLenum target, std::ptrdiff_t bytes, const voi
     real<buffer_data_fn>("glBufferData")(target, bytes, data, usage);
 }
 
-void GLAPIENTRY count_buffer_sub_data(GLenum target, std::ptrdiff_t offset, std::ptrdiff_t bytes, const void* data)
+void GLAPIENTRY count_buffer_sub_data(GLenum target, std::ptrdiff_t offset, std::ptrdiff_t bytes,
+                                      const void* data)
 {
     es_calls["upload"]++;
     es_calls["uploaded bytes"] += static_cast<int>(bytes);
@@ -316,8 +333,7 @@ void* counting_entry(const char* name)
 void upload_texture(const unsigned char rgb[3])
 {
     unsigned char texels[12];
-    for (int i = 0; i < 12; i++)
-        texels[i] = rgb[i % 3];
+    for (int i = 0; i < 12; i++) texels[i] = rgb[i % 3];
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -379,7 +395,8 @@ TEST_F(Gles2Counted, DrawsOneRunAndUploadsOnlyWhatChanged)
     EXPECT_EQ(es_calls["draw"], 1);
     EXPECT_EQ(es_calls["upload"], 1);
     EXPECT_LE(es_calls["uploaded bytes"], 4 * 64) << "more than the changed quad's four vertices";
-    const float grey_red[3] = {128.0f / 255, 0, 0}, grey_white[3] = {128.0f / 255, 128.0f / 255, 128.0f / 255};
+    const float grey_red[3] = {128.0f / 255, 0, 0},
+                grey_white[3] = {128.0f / 255, 128.0f / 255, 128.0f / 255};
     expect_colour_near(pixel(size * 5 / 8, size / 2), grey_red);
     expect_colour_near(pixel(size * 1 / 8, size / 2), grey_white);
     // And back: the frame before shows again, from the same buffers.

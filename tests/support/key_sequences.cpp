@@ -15,8 +15,8 @@
 
 namespace {
 
-const int keys[] = {'A', 'B', 'D', 'F', 'H', 'L', 'T', 'Q', 'Z', '0', '9',
-                    VK_SHIFT, VK_CONTROL, VK_SPACE, VK_LEFT, VK_RETURN};
+const int keys[] = {'A', 'B', 'D', 'F',      'H',        'L',      'T',     'Q',
+                    'Z', '0', '9', VK_SHIFT, VK_CONTROL, VK_SPACE, VK_LEFT, VK_RETURN};
 const int key_count = sizeof keys / sizeof keys[0];
 
 struct Sequence {
@@ -26,10 +26,10 @@ struct Sequence {
     bool pressed[key_count];    // the keyboard
     bool delivered[key_count];  // what the window has been told is down
     bool focused, minimised;
-    bool f1_down;              // F1 went down for a re-creation; it comes up at the next step
-    int ending;                // 0 while bytes remain; then: give the keyboard back, release, Esc
-    uint32_t noise;            // a burst's keys
-    long events;               // native events queued so far
+    bool f1_down;    // F1 went down for a re-creation; it comes up at the next step
+    int ending;      // 0 while bytes remain; then: give the keyboard back, release, Esc
+    uint32_t noise;  // a burst's keys
+    long events;     // native events queued so far
     std::string failure;
 };
 
@@ -107,9 +107,11 @@ void check_key_table()
     for (int i = 0; i < key_count; ++i) {
         if (key_down[keys[i]] == sequence.delivered[i]) continue;
         char text[160];
-        std::snprintf(text, sizeof text, "after %ld events (byte %zu): key 0x%02X is %s in the key table, "
-                      "%s on the keyboard", sequence.events, sequence.next, keys[i],
-                      key_down[keys[i]] ? "down" : "up", sequence.delivered[i] ? "down" : "up");
+        std::snprintf(text, sizeof text,
+                      "after %ld events (byte %zu): key 0x%02X is %s in the key table, "
+                      "%s on the keyboard",
+                      sequence.events, sequence.next, keys[i], key_down[keys[i]] ? "down" : "up",
+                      sequence.delivered[i] ? "down" : "up");
         sequence.failure = text;
         return;
     }

@@ -30,8 +30,7 @@ static RecContext initial_context(int id)
     c.id = id;
     c.enabled.insert(GL_DITHER);
     c.active_unit = 0;
-    for (RecUnit& u : c.units)
-        u = RecUnit{false, 0, {0, 0, 0, 1}};
+    for (RecUnit& u : c.units) u = RecUnit{false, 0, {0, 0, 0, 1}};
     RecTexture t{};
     t.min_filter = GL_NEAREST_MIPMAP_LINEAR;
     t.mag_filter = GL_LINEAR;
@@ -76,8 +75,7 @@ void rec_make_current(int context_id)
 void rec_delete_context(int context_id)
 {
     contexts.erase(context_id);
-    if (current_id == context_id)
-        current_id = 0;
+    if (current_id == context_id) current_id = 0;
 }
 
 int rec_current_context()
@@ -94,8 +92,7 @@ RecContext* enter_array(const char* name, const double* args, int count, bool ou
     call.context = current_id;
     call.frame = frame_number;
     call.argc = count < 10 ? count : 10;
-    for (int i = 0; i < call.argc; i++)
-        call.args[i] = args[i];
+    for (int i = 0; i < call.argc; i++) call.args[i] = args[i];
     calls.push_back(call);
     handled_context = nullptr;
     if (current_id == 0) {
@@ -119,8 +116,7 @@ RecContext* call_context()
 void log_values(const GLfloat* values, int count)
 {
     RecCall& call = calls.back();
-    for (int i = 0; i < count && call.argc < 10; i++)
-        call.args[call.argc++] = values[i];
+    for (int i = 0; i < count && call.argc < 10; i++) call.args[call.argc++] = values[i];
 }
 
 void begin_frame_at_last_call()
@@ -131,8 +127,7 @@ void begin_frame_at_last_call()
 
 void raise(RecContext& context, GLenum error, const char* what)
 {
-    if (context.error == GL_NO_ERROR)
-        context.error = error;
+    if (context.error == GL_NO_ERROR) context.error = error;
     context.error_count++;
     char line[160];
     std::snprintf(line, sizeof line, "GL error 0x%04X in %s (context %d)", error, what, context.id);
@@ -198,14 +193,12 @@ const RecContext* rec_context(int context_id)
 void rec_clear_error()
 {
     auto it = contexts.find(current_id);
-    if (it != contexts.end())
-        it->second.error = GL_NO_ERROR;
+    if (it != contexts.end()) it->second.error = GL_NO_ERROR;
 }
 
 bool RecContext::is_enabled(GLenum cap) const
 {
-    if (cap == GL_TEXTURE_2D)
-        return units[active_unit].texture_2d;
+    if (cap == GL_TEXTURE_2D) return units[active_unit].texture_2d;
     return enabled.count(cap) != 0;
 }
 
@@ -229,8 +222,7 @@ std::vector<const RecPrimitive*> rec_primitives_of(GLenum mode, int frame)
 {
     std::vector<const RecPrimitive*> found;
     for (const RecPrimitive& p : primitive_list)
-        if (p.mode == mode && (frame == -2 || p.frame == frame))
-            found.push_back(&p);
+        if (p.mode == mode && (frame == -2 || p.frame == frame)) found.push_back(&p);
     return found;
 }
 
@@ -250,16 +242,14 @@ void rec_clear_log()
 size_t rec_count(const char* name)
 {
     size_t n = 0;
-    for (const RecCall& c : calls)
-        n += std::strcmp(c.name, name) == 0;
+    for (const RecCall& c : calls) n += std::strcmp(c.name, name) == 0;
     return n;
 }
 
 size_t rec_count_in_frame(const char* name, int frame)
 {
     size_t n = 0;
-    for (const RecCall& c : calls)
-        n += c.frame == frame && std::strcmp(c.name, name) == 0;
+    for (const RecCall& c : calls) n += c.frame == frame && std::strcmp(c.name, name) == 0;
     return n;
 }
 
@@ -273,16 +263,14 @@ std::vector<size_t> rec_frame_starts()
     std::vector<size_t> starts;
     for (size_t i = 0; i < calls.size(); i++)
         if (calls[i].context != 0 && (i == 0 || calls[i].frame != calls[i - 1].frame))
-            if (std::strcmp(calls[i].name, "glClear") == 0)
-                starts.push_back(i);
+            if (std::strcmp(calls[i].name, "glClear") == 0) starts.push_back(i);
     return starts;
 }
 
 size_t rec_count_without_context()
 {
     size_t n = 0;
-    for (const RecCall& c : calls)
-        n += c.context == 0;
+    for (const RecCall& c : calls) n += c.context == 0;
     return n;
 }
 

@@ -40,28 +40,28 @@ struct RecMat4 {
 
 // Per texture unit (0 and 1): what glActiveTextureARB selects.
 struct RecUnit {
-    bool texture_2d;      // GL_TEXTURE_2D enabled on this unit
-    GLuint binding;       // texture bound to GL_TEXTURE_2D on this unit
-    RecVec4 texcoord;     // current s, t, r, q of this unit
+    bool texture_2d;   // GL_TEXTURE_2D enabled on this unit
+    GLuint binding;    // texture bound to GL_TEXTURE_2D on this unit
+    RecVec4 texcoord;  // current s, t, r, q of this unit
 };
 
 // A texture object; level 0 is the only level recorded (others are logged as faults).
 struct RecTexture {
     GLuint name;
-    bool bound_ever;              // has been bound at least once
-    GLint min_filter, mag_filter; // GL defaults: GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR
-    GLint wrap_s, wrap_t;         // GL default: GL_REPEAT
-    int parameter_calls;          // glTexParameteri calls that reached this object
-    int image_uploads;            // glTexImage2D calls that reached this object (level 0)
-    bool has_image;               // level 0 was given with valid arguments
-    GLsizei width, height;        // of the last level-0 upload
+    bool bound_ever;               // has been bound at least once
+    GLint min_filter, mag_filter;  // GL defaults: GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR
+    GLint wrap_s, wrap_t;          // GL default: GL_REPEAT
+    int parameter_calls;           // glTexParameteri calls that reached this object
+    int image_uploads;             // glTexImage2D calls that reached this object (level 0)
+    bool has_image;                // level 0 was given with valid arguments
+    GLsizei width, height;         // of the last level-0 upload
     GLint internal_format, border;
     GLenum format, type;
-    int unpack_alignment;         // GL_UNPACK_ALIGNMENT in force at that upload
-    size_t row_stride;            // bytes between row starts, as GL computes it from the alignment
-    size_t bytes_read;            // bytes GL reads from the block: stride * (height - 1) + one row
-    const void* source;           // the pointer the caller passed (compare only; it may be freed)
-    uint64_t checksum;            // FNV-1a 64 over the bytes_read bytes (0 when source is null)
+    int unpack_alignment;               // GL_UNPACK_ALIGNMENT in force at that upload
+    size_t row_stride;                  // bytes between row starts, as GL computes it from the alignment
+    size_t bytes_read;                  // bytes GL reads from the block: stride * (height - 1) + one row
+    const void* source;                 // the pointer the caller passed (compare only; it may be freed)
+    uint64_t checksum;                  // FNV-1a 64 over the bytes_read bytes (0 when source is null)
     std::vector<unsigned char> pixels;  // copy of those bytes, read as GL would read them
 };
 
@@ -69,7 +69,7 @@ struct RecTexture {
 struct RecLight {
     bool enabled;
     RecVec4 ambient, diffuse, specular, position;
-    int calls;                    // glLightfv calls on this light
+    int calls;  // glLightfv calls on this light
 };
 
 // One face's material as last set by glMaterialfv (colour-material tracking is not applied).
@@ -82,14 +82,17 @@ struct RecMaterial {
 struct RecStack {
     std::vector<RecMat4> stack;
     size_t limit;
-    const RecMat4& top() const { return stack.back(); }
+    const RecMat4& top() const
+    {
+        return stack.back();
+    }
 };
 
 // The arguments of the last gluPerspective, exactly as passed.
 struct RecPerspective {
     bool set;
     double fovy, aspect, z_near, z_far;
-    GLenum matrix_mode;           // the matrix it was applied to
+    GLenum matrix_mode;  // the matrix it was applied to
 };
 
 // The arguments of the last gluLookAt, exactly as passed.
@@ -102,30 +105,30 @@ struct RecLookAt {
 // Everything tracked for one context.
 struct RecContext {
     int id;
-    std::set<GLenum> enabled;     // capabilities other than GL_TEXTURE_2D (per unit below)
-    int active_unit;              // 0 or 1
+    std::set<GLenum> enabled;  // capabilities other than GL_TEXTURE_2D (per unit below)
+    int active_unit;           // 0 or 1
     RecUnit units[2];
     std::map<GLuint, RecTexture> textures;  // 0 is the default texture object
-    GLuint next_texture_name;     // what glGenTextures hands out next (1, 2, 3, ...)
-    RecVec4 color;                // current colour
-    RecVec4 normal;               // current normal
+    GLuint next_texture_name;               // what glGenTextures hands out next (1, 2, 3, ...)
+    RecVec4 color;                          // current colour
+    RecVec4 normal;                         // current normal
     GLenum matrix_mode;
     RecStack modelview, projection, texture_matrix[2];
-    RecLight lights[8];           // GL_LIGHT0 + i
+    RecLight lights[8];  // GL_LIGHT0 + i
     RecMaterial front, back;
     GLenum shade_model;
     RecVec4 clear_color;
     double clear_depth;
     GLenum depth_func;
-    std::map<GLenum, GLenum> hints;  // target -> mode, GL_DONT_CARE when absent
-    GLint viewport[4];            // x, y, width, height
+    std::map<GLenum, GLenum> hints;     // target -> mode, GL_DONT_CARE when absent
+    GLint viewport[4];                  // x, y, width, height
     GLsizei proxy_width, proxy_height;  // level 0 of GL_PROXY_TEXTURE_2D: 0 x 0 when refused
     int unpack_alignment, pack_alignment;
     RecPerspective perspective;
     RecLookAt look_at;
-    bool in_begin;                // between glBegin and glEnd
-    GLenum error;                 // first GL error since creation or rec_clear_error, else GL_NO_ERROR
-    int error_count;              // every GL error raised
+    bool in_begin;    // between glBegin and glEnd
+    GLenum error;     // first GL error since creation or rec_clear_error, else GL_NO_ERROR
+    int error_count;  // every GL error raised
 
     // GL_TEXTURE_2D answers for the active unit, as glIsEnabled does.
     bool is_enabled(GLenum cap) const;
@@ -134,19 +137,28 @@ struct RecContext {
     // The texture bound on a unit (0 or 1), or null when that name has no object.
     const RecTexture* bound(int unit) const;
     // The current modelview / projection matrix.
-    const RecMat4& modelview_top() const { return modelview.top(); }
-    const RecMat4& projection_top() const { return projection.top(); }
+    const RecMat4& modelview_top() const
+    {
+        return modelview.top();
+    }
+    const RecMat4& projection_top() const
+    {
+        return projection.top();
+    }
     // Depth of the modelview stack (1 when nothing is pushed).
-    size_t modelview_depth() const { return modelview.stack.size(); }
+    size_t modelview_depth() const
+    {
+        return modelview.stack.size();
+    }
 };
 
 // One vertex as glVertex3f saw it.
 struct RecVertex {
-    RecVec4 object;               // as passed, w = 1
-    RecVec4 eye;                  // modelview * object
-    RecVec4 marked;               // inverse(marker) * eye: scene coordinates once a marker is set
+    RecVec4 object;  // as passed, w = 1
+    RecVec4 eye;     // modelview * object
+    RecVec4 marked;  // inverse(marker) * eye: scene coordinates once a marker is set
     RecVec4 color;
-    RecVec4 texcoord[2];          // unit 0 and unit 1
+    RecVec4 texcoord[2];  // unit 0 and unit 1
     RecVec4 normal;
 };
 
@@ -155,16 +167,16 @@ constexpr GLenum REC_SPHERE = 0x10000;
 
 // A glBegin/glEnd pair, or one gluSphere.
 struct RecPrimitive {
-    GLenum mode;                  // GL_QUADS, GL_POLYGON, ... or REC_SPHERE
-    int frame;                    // glClear calls before it since the log was cleared, minus 1
-    size_t call_index;            // its glBegin (or gluSphere) in rec_calls()
-    bool closed;                  // glEnd seen (always true for spheres)
-    RecMat4 modelview;            // at glBegin / gluSphere; it cannot change inside
-    int active_unit;              // at glBegin
-    GLuint bound[2];              // textures bound on units 0 and 1 at glBegin
-    bool texture_2d[2];           // GL_TEXTURE_2D on units 0 and 1 at glBegin
-    bool lighting;                // GL_LIGHTING at glBegin
-    RecVec4 color;                // current colour at glBegin
+    GLenum mode;         // GL_QUADS, GL_POLYGON, ... or REC_SPHERE
+    int frame;           // glClear calls before it since the log was cleared, minus 1
+    size_t call_index;   // its glBegin (or gluSphere) in rec_calls()
+    bool closed;         // glEnd seen (always true for spheres)
+    RecMat4 modelview;   // at glBegin / gluSphere; it cannot change inside
+    int active_unit;     // at glBegin
+    GLuint bound[2];     // textures bound on units 0 and 1 at glBegin
+    bool texture_2d[2];  // GL_TEXTURE_2D on units 0 and 1 at glBegin
+    bool lighting;       // GL_LIGHTING at glBegin
+    RecVec4 color;       // current colour at glBegin
     std::vector<RecVertex> vertices;
     // Spheres only: the centre as a vertex at the object origin (its colour, coordinates and the
     // normal current before the sphere), the arguments and the quadric.
@@ -176,11 +188,11 @@ struct RecPrimitive {
 
 // One logged call.
 struct RecCall {
-    const char* name;             // "glVertex3f", "gluSphere", "glActiveTextureARB", ...
-    int context;                  // current context id, 0 when none (the call was ignored)
-    int frame;                    // as in RecPrimitive
+    const char* name;  // "glVertex3f", "gluSphere", "glActiveTextureARB", ...
+    int context;       // current context id, 0 when none (the call was ignored)
+    int frame;         // as in RecPrimitive
     int argc;
-    double args[10];              // numeric arguments in order; enums and names as numbers
+    double args[10];  // numeric arguments in order; enums and names as numbers
     // "glColor3f 0.745 0.745 0.745": the name and the arguments, %g.
     std::string text() const;
 };

@@ -59,8 +59,7 @@ namespace recgl {
 void on_glMatrixMode(GLenum mode)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
+    if (!c) return;
     if (mode != GL_MODELVIEW && mode != GL_PROJECTION && mode != GL_TEXTURE)
         return raise(*c, GL_INVALID_ENUM, "glMatrixMode");
     c->matrix_mode = mode;
@@ -69,100 +68,84 @@ void on_glMatrixMode(GLenum mode)
 void on_glLoadIdentity(void)
 {
     RecContext* c = recgl::call_context();
-    if (c)
-        recgl::current_stack(*c).stack.back() = rec_identity();
+    if (c) recgl::current_stack(*c).stack.back() = rec_identity();
 }
 
 void on_glPushMatrix(void)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
+    if (!c) return;
     RecStack& s = recgl::current_stack(*c);
-    if (s.stack.size() >= s.limit)
-        return raise(*c, GL_STACK_OVERFLOW, "glPushMatrix");
+    if (s.stack.size() >= s.limit) return raise(*c, GL_STACK_OVERFLOW, "glPushMatrix");
     s.stack.push_back(s.stack.back());
 }
 
 void on_glPopMatrix(void)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
+    if (!c) return;
     RecStack& s = recgl::current_stack(*c);
-    if (s.stack.size() <= 1)
-        return raise(*c, GL_STACK_UNDERFLOW, "glPopMatrix");
+    if (s.stack.size() <= 1) return raise(*c, GL_STACK_UNDERFLOW, "glPopMatrix");
     s.stack.pop_back();
 }
 
 void on_glTranslatef(GLfloat x, GLfloat y, GLfloat z)
 {
     RecContext* c = recgl::call_context();
-    if (c)
-        recgl::multiply_current(*c, rec_translation(x, y, z));
+    if (c) recgl::multiply_current(*c, rec_translation(x, y, z));
 }
 
 void on_glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z)
 {
     RecContext* c = recgl::call_context();
-    if (c)
-        recgl::multiply_current(*c, rec_rotation(angle, x, y, z));
+    if (c) recgl::multiply_current(*c, rec_rotation(angle, x, y, z));
 }
 
 void on_glScalef(GLfloat x, GLfloat y, GLfloat z)
 {
     RecContext* c = recgl::call_context();
-    if (c)
-        recgl::multiply_current(*c, rec_scaling(x, y, z));
+    if (c) recgl::multiply_current(*c, rec_scaling(x, y, z));
 }
 
 void on_glMultMatrixf(const GLfloat* m)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
+    if (!c) return;
     RecMat4 r;
-    for (int i = 0; i < 16; i++)
-        r.m[i] = m[i];
+    for (int i = 0; i < 16; i++) r.m[i] = m[i];
     recgl::multiply_current(*c, r);
 }
 
 void on_glColor3f(GLfloat red, GLfloat green, GLfloat blue)
 {
     RecContext* c = recgl::call_context();
-    if (c)
-        c->color = {red, green, blue, 1};
+    if (c) c->color = {red, green, blue, 1};
 }
 
 void on_glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
 {
     RecContext* c = recgl::call_context();
-    if (c)
-        c->color = {red, green, blue, alpha};
+    if (c) c->color = {red, green, blue, alpha};
 }
 
 void on_glNormal3f(GLfloat nx, GLfloat ny, GLfloat nz)
 {
     RecContext* c = recgl::call_context();
-    if (c)
-        c->normal = {nx, ny, nz, 0};
+    if (c) c->normal = {nx, ny, nz, 0};
 }
 
 // Unit 0's coordinates only, whichever unit is active.
 void on_glTexCoord2f(GLfloat s, GLfloat t)
 {
     RecContext* c = recgl::call_context();
-    if (c)
-        c->units[0].texcoord = {s, t, 0, 1};
+    if (c) c->units[0].texcoord = {s, t, 0, 1};
 }
 
 void on_glBegin(GLenum mode)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
-    if (mode > GL_POLYGON)
-        return raise(*c, GL_INVALID_ENUM, "glBegin");
+    if (!c) return;
+    if (mode > GL_POLYGON) return raise(*c, GL_INVALID_ENUM, "glBegin");
     c->in_begin = true;
     recgl::primitives().push_back(recgl::start_primitive(*c, mode));
 }
@@ -170,10 +153,8 @@ void on_glBegin(GLenum mode)
 void on_glEnd(void)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
-    if (!c->in_begin)
-        return raise(*c, GL_INVALID_OPERATION, "glEnd without glBegin");
+    if (!c) return;
+    if (!c->in_begin) return raise(*c, GL_INVALID_OPERATION, "glEnd without glBegin");
     c->in_begin = false;
     recgl::primitives().back().closed = true;
 }
@@ -182,10 +163,8 @@ void on_glEnd(void)
 void on_glVertex3f(GLfloat x, GLfloat y, GLfloat z)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
-    if (!c->in_begin)
-        return recgl::fault("glVertex3f outside glBegin/glEnd");
+    if (!c) return;
+    if (!c->in_begin) return recgl::fault("glVertex3f outside glBegin/glEnd");
     recgl::primitives().back().vertices.push_back(recgl::make_vertex(*c, x, y, z));
 }
 
@@ -194,8 +173,7 @@ void on_glVertex3f(GLfloat x, GLfloat y, GLfloat z)
 void recgl::on_glMultiTexCoord2fARB(GLenum unit, GLfloat s, GLfloat t)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
+    if (!c) return;
     if (unit != GL_TEXTURE0_ARB && unit != GL_TEXTURE1_ARB)
         return raise(*c, GL_INVALID_ENUM, "glMultiTexCoord2fARB");
     c->units[unit - GL_TEXTURE0_ARB].texcoord = {s, t, 0, 1};

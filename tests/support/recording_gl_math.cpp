@@ -15,8 +15,7 @@ RecMat4 rec_multiply(const RecMat4& a, const RecMat4& b)
     for (int c = 0; c < 4; c++)
         for (int row = 0; row < 4; row++) {
             float sum = 0;
-            for (int k = 0; k < 4; k++)
-                sum += a.m[k * 4 + row] * b.m[c * 4 + k];
+            for (int k = 0; k < 4; k++) sum += a.m[k * 4 + row] * b.m[c * 4 + k];
             r.m[c * 4 + row] = sum;
         }
     return r;
@@ -48,8 +47,7 @@ RecMat4 rec_invert_affine(const RecMat4& m)
         }
     double det = at(0, 0) * cof[0][0] + at(0, 1) * cof[0][1] + at(0, 2) * cof[0][2];
     RecMat4 inv = rec_identity();
-    if (det == 0)
-        return inv;
+    if (det == 0) return inv;
     double rinv[3][3];
     for (int r = 0; r < 3; r++)
         for (int c = 0; c < 3; c++) {
@@ -92,8 +90,7 @@ RecMat4 rec_rotation(float angle_degrees, float x, float y, float z)
 {
     RecMat4 r = rec_identity();
     float len = std::sqrt(x * x + y * y + z * z);
-    if (len <= 1.0e-4f)
-        return r;
+    if (len <= 1.0e-4f) return r;
     x /= len;
     y /= len;
     z /= len;
@@ -114,8 +111,7 @@ RecMat4 rec_rotation(float angle_degrees, float x, float y, float z)
 static void normalize3(float v[3])
 {
     float r = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (r == 0)
-        return;
+    if (r == 0) return;
     v[0] /= r;
     v[1] /= r;
     v[2] /= r;
@@ -158,8 +154,7 @@ RecMat4 rec_perspective(double fovy, double aspect, double z_near, double z_far)
     double delta_z = z_far - z_near;
     double sine = std::sin(radians);
     RecMat4 m = rec_identity();
-    if (delta_z == 0 || sine == 0 || aspect == 0)
-        return m;
+    if (delta_z == 0 || sine == 0 || aspect == 0) return m;
     double cotangent = std::cos(radians) / sine;
     m.m[0] = static_cast<float>(cotangent / aspect);
     m.m[5] = static_cast<float>(cotangent);

@@ -14,27 +14,23 @@ namespace recgl {
 void on_glEnable(GLenum cap)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
+    if (!c) return;
     if (cap == GL_TEXTURE_2D)
         c->units[c->active_unit].texture_2d = true;
     else
         c->enabled.insert(cap);
-    if (cap >= GL_LIGHT0 && cap <= GL_LIGHT7)
-        c->lights[cap - GL_LIGHT0].enabled = true;
+    if (cap >= GL_LIGHT0 && cap <= GL_LIGHT7) c->lights[cap - GL_LIGHT0].enabled = true;
 }
 
 void on_glDisable(GLenum cap)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
+    if (!c) return;
     if (cap == GL_TEXTURE_2D)
         c->units[c->active_unit].texture_2d = false;
     else
         c->enabled.erase(cap);
-    if (cap >= GL_LIGHT0 && cap <= GL_LIGHT7)
-        c->lights[cap - GL_LIGHT0].enabled = false;
+    if (cap >= GL_LIGHT0 && cap <= GL_LIGHT7) c->lights[cap - GL_LIGHT0].enabled = false;
 }
 
 GLboolean on_glIsEnabled(GLenum cap)
@@ -46,42 +42,35 @@ GLboolean on_glIsEnabled(GLenum cap)
 void on_glShadeModel(GLenum mode)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
-    if (mode != GL_FLAT && mode != GL_SMOOTH)
-        return raise(*c, GL_INVALID_ENUM, "glShadeModel");
+    if (!c) return;
+    if (mode != GL_FLAT && mode != GL_SMOOTH) return raise(*c, GL_INVALID_ENUM, "glShadeModel");
     c->shade_model = mode;
 }
 
 void on_glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha)
 {
     RecContext* c = recgl::call_context();
-    if (c)
-        c->clear_color = {red, green, blue, alpha};
+    if (c) c->clear_color = {red, green, blue, alpha};
 }
 
 void on_glClearDepth(GLclampd depth)
 {
     RecContext* c = recgl::call_context();
-    if (c)
-        c->clear_depth = depth;
+    if (c) c->clear_depth = depth;
 }
 
 void on_glDepthFunc(GLenum func)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
-    if (func < GL_NEVER || func > GL_ALWAYS)
-        return raise(*c, GL_INVALID_ENUM, "glDepthFunc");
+    if (!c) return;
+    if (func < GL_NEVER || func > GL_ALWAYS) return raise(*c, GL_INVALID_ENUM, "glDepthFunc");
     c->depth_func = func;
 }
 
 void on_glHint(GLenum target, GLenum mode)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
+    if (!c) return;
     if (mode != GL_FASTEST && mode != GL_NICEST && mode != GL_DONT_CARE)
         return raise(*c, GL_INVALID_ENUM, "glHint");
     c->hints[target] = mode;
@@ -91,21 +80,17 @@ void on_glHint(GLenum target, GLenum mode)
 void on_glClear(GLbitfield mask)
 {
     RecContext* c = recgl::call_context();
-    if (c)
-        recgl::begin_frame_at_last_call();
-    const GLbitfield known = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT |
-                             GL_ACCUM_BUFFER_BIT;
-    if (c && (mask & ~known))
-        raise(*c, GL_INVALID_VALUE, "glClear");
+    if (c) recgl::begin_frame_at_last_call();
+    const GLbitfield known =
+        GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_ACCUM_BUFFER_BIT;
+    if (c && (mask & ~known)) raise(*c, GL_INVALID_VALUE, "glClear");
 }
 
 void on_glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
-    if (width < 0 || height < 0)
-        return raise(*c, GL_INVALID_VALUE, "glViewport");
+    if (!c) return;
+    if (width < 0 || height < 0) return raise(*c, GL_INVALID_VALUE, "glViewport");
     c->viewport[0] = x;
     c->viewport[1] = y;
     c->viewport[2] = width;
@@ -116,14 +101,13 @@ void on_glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 // other than ambient, diffuse, specular and position are accepted and not kept.
 void on_glLightfv(GLenum light, GLenum pname, const GLfloat* params)
 {
-    int n = (pname == GL_AMBIENT || pname == GL_DIFFUSE || pname == GL_SPECULAR ||
-             pname == GL_POSITION) ? 4 : pname == GL_SPOT_DIRECTION ? 3 : 1;
+    int n = (pname == GL_AMBIENT || pname == GL_DIFFUSE || pname == GL_SPECULAR || pname == GL_POSITION) ? 4
+            : pname == GL_SPOT_DIRECTION                                                                 ? 3
+                                                                                                         : 1;
     recgl::log_values(params, n);
     RecContext* c = call_context();
-    if (!c)
-        return;
-    if (light < GL_LIGHT0 || light > GL_LIGHT7)
-        return raise(*c, GL_INVALID_ENUM, "glLightfv");
+    if (!c) return;
+    if (light < GL_LIGHT0 || light > GL_LIGHT7) return raise(*c, GL_INVALID_ENUM, "glLightfv");
     RecLight& l = c->lights[light - GL_LIGHT0];
     RecVec4 v{params[0], params[1], params[2], params[3]};
     l.calls++;
@@ -143,16 +127,13 @@ void on_glMaterialfv(GLenum face, GLenum pname, const GLfloat* params)
     bool one = pname == GL_SHININESS;
     recgl::log_values(params, one ? 1 : 4);
     RecContext* c = call_context();
-    if (!c)
-        return;
+    if (!c) return;
     if (face != GL_FRONT && face != GL_BACK && face != GL_FRONT_AND_BACK)
         return raise(*c, GL_INVALID_ENUM, "glMaterialfv");
-    if (one && (params[0] < 0 || params[0] > 128))
-        return raise(*c, GL_INVALID_VALUE, "glMaterialfv");
+    if (one && (params[0] < 0 || params[0] > 128)) return raise(*c, GL_INVALID_VALUE, "glMaterialfv");
     RecVec4 v = one ? RecVec4{params[0], 0, 0, 0} : RecVec4{params[0], params[1], params[2], params[3]};
     for (RecMaterial* m : {&c->front, &c->back}) {
-        if ((m == &c->front && face == GL_BACK) || (m == &c->back && face == GL_FRONT))
-            continue;
+        if ((m == &c->front && face == GL_BACK) || (m == &c->back && face == GL_FRONT)) continue;
         switch (pname) {
         case GL_AMBIENT: m->ambient = v; break;
         case GL_DIFFUSE: m->diffuse = v; break;
@@ -168,8 +149,7 @@ void on_glMaterialfv(GLenum face, GLenum pname, const GLfloat* params)
 void on_glGetIntegerv(GLenum pname, GLint* params)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
+    if (!c) return;
     switch (pname) {
     case GL_UNPACK_ALIGNMENT: params[0] = c->unpack_alignment; break;
     case GL_PACK_ALIGNMENT: params[0] = c->pack_alignment; break;
@@ -183,8 +163,7 @@ void on_glGetIntegerv(GLenum pname, GLint* params)
     case GL_SHADE_MODEL: params[0] = GLint(c->shade_model); break;
     case GL_DEPTH_FUNC: params[0] = GLint(c->depth_func); break;
     case GL_VIEWPORT:
-        for (int i = 0; i < 4; i++)
-            params[i] = c->viewport[i];
+        for (int i = 0; i < 4; i++) params[i] = c->viewport[i];
         break;
     default: raise(*c, GL_INVALID_ENUM, "glGetIntegerv");
     }
@@ -193,8 +172,7 @@ void on_glGetIntegerv(GLenum pname, GLint* params)
 const GLubyte* on_glGetString(GLenum name)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return nullptr;
+    if (!c) return nullptr;
     const char* text = nullptr;
     switch (name) {
     case GL_VENDOR: text = "nightwalk tests"; break;
@@ -210,8 +188,7 @@ const GLubyte* on_glGetString(GLenum name)
 GLenum on_glGetError(void)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return GL_NO_ERROR;
+    if (!c) return GL_NO_ERROR;
     GLenum e = c->error;
     c->error = GL_NO_ERROR;
     return e;
@@ -222,8 +199,7 @@ GLenum on_glGetError(void)
 void recgl::on_glActiveTextureARB(GLenum unit)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
+    if (!c) return;
     if (unit != GL_TEXTURE0_ARB && unit != GL_TEXTURE1_ARB)
         return raise(*c, GL_INVALID_ENUM, "glActiveTextureARB");
     c->active_unit = int(unit - GL_TEXTURE0_ARB);

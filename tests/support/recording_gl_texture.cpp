@@ -4,11 +4,11 @@
 
 using recgl::raise;
 
-static const GLenum bgr_format = 0x80E0;          // GL_BGR
-static const GLenum bgra_format = 0x80E1;         // GL_BGRA
-static const GLint clamp_to_edge = 0x812F;        // GL_CLAMP_TO_EDGE
-static const GLsizei max_texture_size = 16384;    // Mesa's limit
-static bool power_of_two_only = false;            // rec_require_power_of_two_textures
+static const GLenum bgr_format = 0x80E0;        // GL_BGR
+static const GLenum bgra_format = 0x80E1;       // GL_BGRA
+static const GLint clamp_to_edge = 0x812F;      // GL_CLAMP_TO_EDGE
+static const GLsizei max_texture_size = 16384;  // Mesa's limit
+static bool power_of_two_only = false;          // rec_require_power_of_two_textures
 
 static bool power_of_two(GLsizei side)
 {
@@ -18,8 +18,7 @@ static bool power_of_two(GLsizei side)
 // Whether a level-0 image of that size is accepted (GL_INVALID_VALUE otherwise).
 static bool acceptable_size(GLsizei width, GLsizei height)
 {
-    if (width < 0 || height < 0 || width > max_texture_size || height > max_texture_size)
-        return false;
+    if (width < 0 || height < 0 || width > max_texture_size || height > max_texture_size) return false;
     return !power_of_two_only || (power_of_two(width) && power_of_two(height));
 }
 
@@ -43,10 +42,16 @@ static RecTexture& bound_texture(RecContext& c)
 static int components(GLenum format)
 {
     switch (format) {
-    case GL_RED: case GL_GREEN: case GL_BLUE: case GL_ALPHA: case GL_LUMINANCE: return 1;
+    case GL_RED:
+    case GL_GREEN:
+    case GL_BLUE:
+    case GL_ALPHA:
+    case GL_LUMINANCE: return 1;
     case GL_LUMINANCE_ALPHA: return 2;
-    case GL_RGB: case bgr_format: return 3;
-    case GL_RGBA: case bgra_format: return 4;
+    case GL_RGB:
+    case bgr_format: return 3;
+    case GL_RGBA:
+    case bgra_format: return 4;
     default: return 0;
     }
 }
@@ -54,9 +59,13 @@ static int components(GLenum format)
 static int type_size(GLenum type)
 {
     switch (type) {
-    case GL_UNSIGNED_BYTE: case GL_BYTE: return 1;
-    case GL_UNSIGNED_SHORT: case GL_SHORT: return 2;
-    case GL_UNSIGNED_INT: case GL_INT: case GL_FLOAT: return 4;
+    case GL_UNSIGNED_BYTE:
+    case GL_BYTE: return 1;
+    case GL_UNSIGNED_SHORT:
+    case GL_SHORT: return 2;
+    case GL_UNSIGNED_INT:
+    case GL_INT:
+    case GL_FLOAT: return 4;
     default: return 0;
     }
 }
@@ -64,20 +73,28 @@ static int type_size(GLenum type)
 static bool valid_internal_format(GLint f)
 {
     switch (f) {
-    case 1: case 2: case 3: case 4:
-    case GL_ALPHA: case GL_LUMINANCE: case GL_LUMINANCE_ALPHA: case GL_INTENSITY:
-    case GL_RGB: case GL_RGBA: case GL_RGB8: case GL_RGBA8: case GL_RGB5: case GL_RGBA4:
-        return true;
-    default:
-        return false;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case GL_ALPHA:
+    case GL_LUMINANCE:
+    case GL_LUMINANCE_ALPHA:
+    case GL_INTENSITY:
+    case GL_RGB:
+    case GL_RGBA:
+    case GL_RGB8:
+    case GL_RGBA8:
+    case GL_RGB5:
+    case GL_RGBA4: return true;
+    default: return false;
     }
 }
 
 static uint64_t fnv1a(const unsigned char* p, size_t n)
 {
     uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < n; i++)
-        h = (h ^ p[i]) * 1099511628211ull;
+    for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 1099511628211ull;
     return h;
 }
 
@@ -86,10 +103,8 @@ namespace recgl {
 void on_glGenTextures(GLsizei n, GLuint* textures)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
-    if (n < 0)
-        return raise(*c, GL_INVALID_VALUE, "glGenTextures");
+    if (!c) return;
+    if (n < 0) return raise(*c, GL_INVALID_VALUE, "glGenTextures");
     for (GLsizei i = 0; i < n; i++) {
         GLuint name = c->next_texture_name++;
         c->textures[name] = new_texture(name);
@@ -101,14 +116,11 @@ void on_glGenTextures(GLsizei n, GLuint* textures)
 void on_glBindTexture(GLenum target, GLuint texture)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
+    if (!c) return;
     if (target != GL_TEXTURE_2D)
         return raise(*c, GL_INVALID_ENUM, "glBindTexture (only GL_TEXTURE_2D is recorded)");
-    if (!c->textures.count(texture))
-        c->textures[texture] = new_texture(texture);
-    if (texture >= c->next_texture_name)
-        c->next_texture_name = texture + 1;
+    if (!c->textures.count(texture)) c->textures[texture] = new_texture(texture);
+    if (texture >= c->next_texture_name) c->next_texture_name = texture + 1;
     c->textures[texture].bound_ever = true;
     c->units[c->active_unit].binding = texture;
 }
@@ -116,10 +128,8 @@ void on_glBindTexture(GLenum target, GLuint texture)
 void on_glTexParameteri(GLenum target, GLenum pname, GLint param)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
-    if (target != GL_TEXTURE_2D)
-        return raise(*c, GL_INVALID_ENUM, "glTexParameteri target");
+    if (!c) return;
+    if (target != GL_TEXTURE_2D) return raise(*c, GL_INVALID_ENUM, "glTexParameteri target");
     RecTexture& t = bound_texture(*c);
     bool filter = param == GL_NEAREST || param == GL_LINEAR;
     bool mip = param >= GL_NEAREST_MIPMAP_NEAREST && param <= GL_LINEAR_MIPMAP_LINEAR;
@@ -127,28 +137,39 @@ void on_glTexParameteri(GLenum target, GLenum pname, GLint param)
     GLint* field = nullptr;
     bool ok = false;
     switch (pname) {
-    case GL_TEXTURE_MIN_FILTER: field = &t.min_filter; ok = filter || mip; break;
-    case GL_TEXTURE_MAG_FILTER: field = &t.mag_filter; ok = filter; break;
-    case GL_TEXTURE_WRAP_S: field = &t.wrap_s; ok = wrap; break;
-    case GL_TEXTURE_WRAP_T: field = &t.wrap_t; ok = wrap; break;
-    default: recgl::fault("glTexParameteri: parameter not recorded"); ok = true; break;
+    case GL_TEXTURE_MIN_FILTER:
+        field = &t.min_filter;
+        ok = filter || mip;
+        break;
+    case GL_TEXTURE_MAG_FILTER:
+        field = &t.mag_filter;
+        ok = filter;
+        break;
+    case GL_TEXTURE_WRAP_S:
+        field = &t.wrap_s;
+        ok = wrap;
+        break;
+    case GL_TEXTURE_WRAP_T:
+        field = &t.wrap_t;
+        ok = wrap;
+        break;
+    default:
+        recgl::fault("glTexParameteri: parameter not recorded");
+        ok = true;
+        break;
     }
-    if (!ok)
-        return raise(*c, GL_INVALID_ENUM, "glTexParameteri value");
-    if (field)
-        *field = param;
+    if (!ok) return raise(*c, GL_INVALID_ENUM, "glTexParameteri value");
+    if (field) *field = param;
     t.parameter_calls++;
 }
 
 void on_glPixelStorei(GLenum pname, GLint param)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
+    if (!c) return;
     bool alignment = param == 1 || param == 2 || param == 4 || param == 8;
     if (pname == GL_UNPACK_ALIGNMENT || pname == GL_PACK_ALIGNMENT) {
-        if (!alignment)
-            return raise(*c, GL_INVALID_VALUE, "glPixelStorei");
+        if (!alignment) return raise(*c, GL_INVALID_VALUE, "glPixelStorei");
         (pname == GL_UNPACK_ALIGNMENT ? c->unpack_alignment : c->pack_alignment) = param;
     } else {
         recgl::fault("glPixelStorei: storage mode not recorded");
@@ -162,8 +183,7 @@ void on_glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei w
                      GLint border, GLenum format, GLenum type, const GLvoid* pixels)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
+    if (!c) return;
     bool proxy = target == GL_PROXY_TEXTURE_2D;
     if ((target != GL_TEXTURE_2D && !proxy) || components(format) == 0 || type_size(type) == 0)
         return raise(*c, GL_INVALID_ENUM, "glTexImage2D");
@@ -178,8 +198,7 @@ void on_glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei w
     if (level < 0 || !acceptable_size(width, height) || (border != 0 && border != 1) ||
         !valid_internal_format(internalformat))
         return raise(*c, GL_INVALID_VALUE, "glTexImage2D");
-    if (level != 0)
-        return recgl::fault("glTexImage2D: level above 0 not recorded");
+    if (level != 0) return recgl::fault("glTexImage2D: level above 0 not recorded");
     RecTexture& t = bound_texture(*c);
     t.image_uploads++;
     t.has_image = true;
@@ -204,9 +223,9 @@ void on_glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei w
 void on_glGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* params)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
-    if (target != GL_PROXY_TEXTURE_2D || level != 0 || (pname != GL_TEXTURE_WIDTH && pname != GL_TEXTURE_HEIGHT))
+    if (!c) return;
+    if (target != GL_PROXY_TEXTURE_2D || level != 0 ||
+        (pname != GL_TEXTURE_WIDTH && pname != GL_TEXTURE_HEIGHT))
         return recgl::fault("glGetTexLevelParameteriv: only the proxy's level-0 size is recorded");
     params[0] = pname == GL_TEXTURE_WIDTH ? c->proxy_width : c->proxy_height;
 }

@@ -5,21 +5,19 @@
 
 #include <cmath>
 
-
 struct GLUquadric {
     int serial;  // creation order, for fault lines
 };
 
 static std::set<const GLUquadric*> live_quadrics;  // created and not yet deleted
 static int quadric_serial = 0;
-static int quadric_failures = 0;                   // next creations to fail; -1: all
+static int quadric_failures = 0;  // next creations to fail; -1: all
 
 namespace recgl {
 
 void reset_quadrics()
 {
-    for (const GLUquadric* q : live_quadrics)
-        delete q;
+    for (const GLUquadric* q : live_quadrics) delete q;
     live_quadrics.clear();
     quadric_failures = 0;
 }
@@ -48,8 +46,7 @@ namespace recgl {
 void on_gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
+    if (!c) return;
     c->perspective = RecPerspective{true, fovy, aspect, zNear, zFar, c->matrix_mode};
     recgl::multiply_current(*c, rec_perspective(fovy, aspect, zNear, zFar));
 }
@@ -58,20 +55,16 @@ void on_gluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX,
                   GLdouble centerZ, GLdouble upX, GLdouble upY, GLdouble upZ)
 {
     RecContext* c = recgl::call_context();
-    if (!c)
-        return;
-    c->look_at = RecLookAt{true, eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ,
-                           c->matrix_mode};
-    recgl::multiply_current(*c, rec_look_at(eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX,
-                                            upY, upZ));
+    if (!c) return;
+    c->look_at = RecLookAt{true, eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ, c->matrix_mode};
+    recgl::multiply_current(*c, rec_look_at(eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ));
 }
 
 // Needs no context, as in GLU; null while rec_fail_new_quadric says so.
 GLUquadric* on_gluNewQuadric(void)
 {
     if (quadric_failures != 0) {
-        if (quadric_failures > 0)
-            quadric_failures--;
+        if (quadric_failures > 0) quadric_failures--;
         return nullptr;
     }
     GLUquadric* q = new GLUquadric{++quadric_serial};
@@ -93,10 +86,8 @@ void on_gluDeleteQuadric(GLUquadric* quad)
 void on_gluSphere(GLUquadric* quad, GLdouble radius, GLint slices, GLint stacks)
 {
     RecContext* c = recgl::call_context();
-    if (!live_quadrics.count(quad))
-        return recgl::fault("gluSphere with a null or deleted quadric");
-    if (!c || slices < 2 || stacks < 1 || radius < 0)
-        return;
+    if (!live_quadrics.count(quad)) return recgl::fault("gluSphere with a null or deleted quadric");
+    if (!c || slices < 2 || stacks < 1 || radius < 0) return;
     RecPrimitive p = recgl::start_primitive(*c, REC_SPHERE);
     p.closed = true;
     p.centre = recgl::make_vertex(*c, 0, 0, 0);

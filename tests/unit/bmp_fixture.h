@@ -21,8 +21,7 @@ inline Bytes bmp_header(uint32_t width, uint32_t height, uint16_t planes = 1, ui
 {
     Bytes h(54, 0);
     auto put = [&h](size_t at, uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            h[at + i] = static_cast<unsigned char>(v >> (8 * i));
+        for (int i = 0; i < n; ++i) h[at + i] = static_cast<unsigned char>(v >> (8 * i));
     };
     h[0] = 'B';
     h[1] = 'M';
@@ -49,8 +48,7 @@ inline std::string bmp_temp_dir()
     std::string pattern = testing::TempDir() + "nightwalk_bmp_XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr)
-        ADD_FAILURE() << "mkdtemp failed for " << pattern;
+    if (mkdtemp(name.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << pattern;
     return std::string(name.data());
 }
 
@@ -68,11 +66,9 @@ inline void bmp_write_file(const std::string& path, const Bytes& bytes)
 inline int bmp_open_descriptors()
 {
     DIR* dir = opendir("/proc/self/fd");
-    if (dir == nullptr)
-        return -1;
+    if (dir == nullptr) return -1;
     int count = 0;
-    while (readdir(dir) != nullptr)
-        ++count;
+    while (readdir(dir) != nullptr) ++count;
     closedir(dir);
     return count;
 }
@@ -92,8 +88,7 @@ std::string bmp_capture_stdout(Body body)
 inline Bytes bmp_pixel_data(uint32_t width, uint32_t height, unsigned seed)
 {
     Bytes data(size_t(width) * height * 3);
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<unsigned char>(seed + 7 * i);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(seed + 7 * i);
     return data;
 }
 
@@ -107,8 +102,7 @@ inline Bytes bmp_image_file(uint32_t width, uint32_t height, unsigned seed)
 inline Bytes bmp_rgb_block(uint32_t width, uint32_t height, unsigned seed)
 {
     Bytes data = bmp_pixel_data(width, height, seed);
-    for (size_t i = 0; i + 2 < data.size(); i += 3)
-        std::swap(data[i], data[i + 2]);
+    for (size_t i = 0; i + 2 < data.size(); i += 3) std::swap(data[i], data[i + 2]);
     return data;
 }
 
@@ -119,12 +113,10 @@ struct BmpWorkingDirectory {
     {
         char buffer[4096];
         previous = getcwd(buffer, sizeof buffer) ? buffer : ".";
-        if (chdir(dir.c_str()) != 0)
-            ADD_FAILURE() << "chdir " << dir;
+        if (chdir(dir.c_str()) != 0) ADD_FAILURE() << "chdir " << dir;
     }
     ~BmpWorkingDirectory()
     {
-        if (chdir(previous.c_str()) != 0)
-            ADD_FAILURE() << "chdir back to " << previous;
+        if (chdir(previous.c_str()) != 0) ADD_FAILURE() << "chdir back to " << previous;
     }
 };

@@ -34,14 +34,13 @@ Bytes first_bytes(const Bytes& bytes, size_t count)
 Bytes odd_header(uint32_t width, uint32_t height)
 {
     Bytes h = bmp_header(width, height);
-    for (size_t at : {0u, 1u, 2u, 6u, 10u, 11u, 14u, 30u, 34u, 38u, 42u, 46u, 50u, 53u})
-        h[at] = 0xA5;
+    for (size_t at : {0u, 1u, 2u, 6u, 10u, 11u, 14u, 30u, 34u, 38u, 42u, 46u, 50u, 53u}) h[at] = 0xA5;
     return h;
 }
 
 struct ReaderCase {
     const char* what;
-    bool present;       // false: the file does not exist
+    bool present;  // false: the file does not exist
     Bytes file;
     std::string output;  // "{}" stands for the path
     bool loaded;
@@ -58,6 +57,7 @@ TEST(load_bmp24, reports_each_file_exactly_and_reads_pixels_from_offset_54)
     // 3 x 2: rows of 9 bytes, each followed by 3 fill bytes (0xF0..); the block takes 18 bytes.
     const Bytes rows_3x2 = {1,  2,  3,  4,  5,  6,  7,  8,  9,  0xF0, 0xF1, 0xF2,   // bottom row
                             11, 12, 13, 14, 15, 16, 17, 18, 19, 0xF3, 0xF4, 0xF5};  // top row
+    // clang-format off
     const ReaderCase cases[] = {
         {"missing file", false, {}, "File Not Found : {}\n", false, {}},
         {"planes 2", true, bmp_concat(bmp_header(2, 1, 2, 24), pixels_2x1),
@@ -101,13 +101,13 @@ TEST(load_bmp24, reports_each_file_exactly_and_reads_pixels_from_offset_54)
         {"width 3: fill bytes are not skipped", true, bmp_concat(bmp_header(3, 2), rows_3x2),
          size_lines(3, 2), true, {3, 2, 1, 6, 5, 4, 9, 8, 7, 0xF2, 0xF1, 0xF0, 13, 12, 11, 16, 15, 14}},
     };
+    // clang-format on
     const std::string dir = bmp_temp_dir();
     int case_number = 0;
     for (const ReaderCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir + "/case" + std::to_string(case_number++) + ".bmp";
-        if (c.present)
-            bmp_write_file(path, c.file);
+        if (c.present) bmp_write_file(path, c.file);
         const int descriptors = bmp_open_descriptors();
         RgbImage image = {0xDEAD, 0xBEEF, nullptr};
         bool loaded = false;
@@ -131,7 +131,8 @@ TEST(load_bmp24, reports_each_file_exactly_and_reads_pixels_from_offset_54)
 TEST(load_bmp24, refuses_what_is_not_a_regular_file_without_blocking)
 {
     const std::string dir = bmp_temp_dir();
-    const std::string fifo = dir + "/pipe.bmp", directory = dir + "/folder.bmp", socket_path = dir + "/socket.bmp";
+    const std::string fifo = dir + "/pipe.bmp", directory = dir + "/folder.bmp",
+                      socket_path = dir + "/socket.bmp";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
     int listener = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -144,12 +145,14 @@ TEST(load_bmp24, refuses_what_is_not_a_regular_file_without_blocking)
     const struct {
         std::string path;
         const char* kind;
+        // clang-format off
     } cases[] = {
         {fifo, "named pipe"},
         {directory, "directory"},
         {"/dev/zero", "device"},  // would read zeros for ever
         {socket_path, "socket"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const int descriptors = bmp_open_descriptors();
@@ -202,8 +205,7 @@ std::string run_command(const std::string& command, int* status)
     }
     char buffer[256];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
     *status = pclose(pipe);
     return text;
 }
@@ -242,8 +244,7 @@ TEST(load_bmp24, reads_a_bmp_written_by_imagemagick_with_the_pixels_it_reports)
     std::string line;
     while (std::getline(lines, line)) {
         int x, y, r, g, b;
-        if (line[0] == '#' || sscanf(line.c_str(), "%d,%d: (%d,%d,%d)", &x, &y, &r, &g, &b) != 5)
-            continue;
+        if (line[0] == '#' || sscanf(line.c_str(), "%d,%d: (%d,%d,%d)", &x, &y, &r, &g, &b) != 5) continue;
         SCOPED_TRACE(line);
         const unsigned char* p = image.pixels + ((height - 1 - y) * width + x) * 3;
         EXPECT_EQ(p[0], r);

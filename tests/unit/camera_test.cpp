@@ -59,6 +59,7 @@ TEST_F(CameraTest, one_call_applies_each_held_key_once)
         const char* keys;
         Camera before;
         Camera after;
+        // clang-format off
     } cases[] = {
         {"T", {30, 60, 225}, {30, 59.95f, 225}},
         {"B", {30, 60, 225}, {30, 60.05f, 225}},
@@ -87,6 +88,7 @@ TEST_F(CameraTest, one_call_applies_each_held_key_once)
         {"DA", {0, 0, 359.998f}, {0, 0, 360}},
         {"", {30, 60, 225}, {30, 60, 225}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("keys \"") + c.keys + "\" at angle " + std::to_string(c.before.angle));
         set_camera(c.before);
@@ -144,6 +146,7 @@ TEST_F(CameraTest, target_from_eye_and_angle)
     const struct {
         Camera eye;
         float look_x, look_z;
+        // clang-format off
     } cases[] = {
         {{30, 60, 225}, 28.613213f, -72.451942f},   // the first frame
         {{30, 60, 0}, 77.897369f, 0},
@@ -153,6 +156,7 @@ TEST_F(CameraTest, target_from_eye_and_angle)
         {{8, 8, 0}, 22.627417f, 0},                    // exactly 8: no mirroring
         {{-8, -8, 225}, 0, 0},                         // r = 0
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE("eye " + std::to_string(c.eye.x) + ", " + std::to_string(c.eye.z) + " angle " +
                      std::to_string(c.eye.angle));
@@ -166,8 +170,8 @@ TEST_F(CameraTest, target_from_eye_and_angle)
         // The eye one unit above the ground, the target one unit above the eye, y up.
         const RecLookAt& look = rec_state().look_at;
         const double expected[9] = {c.eye.x, 1, c.eye.z, look_x, 2, look_z, 0, 1, 0};
-        const double passed[9] = {look.eye_x,    look.eye_y,    look.eye_z, look.center_x, look.center_y,
-                                  look.center_z, look.up_x, look.up_y, look.up_z};
+        const double passed[9] = {look.eye_x,    look.eye_y, look.eye_z, look.center_x, look.center_y,
+                                  look.center_z, look.up_x,  look.up_y,  look.up_z};
         for (int i = 0; i < 9; i++) {
             EXPECT_EQ(passed[i], expected[i]) << "argument " << i;
         }

@@ -40,7 +40,10 @@ void note_allocation()
 }  // namespace
 
 #ifdef NIGHTWALK_COUNT_IN_NEW
-static void note_new() { note_allocation(); }
+static void note_new()
+{
+    note_allocation();
+}
 #else
 static void note_new() {}
 extern "C" {
@@ -79,8 +82,14 @@ static void* counted_new(size_t size)
     return block;
 }
 
-void* operator new(size_t size) { return counted_new(size); }
-void* operator new[](size_t size) { return counted_new(size); }
+void* operator new(size_t size)
+{
+    return counted_new(size);
+}
+void* operator new[](size_t size)
+{
+    return counted_new(size);
+}
 void* operator new(size_t size, const std::nothrow_t&) noexcept
 {
     note_new();
@@ -91,17 +100,51 @@ void* operator new[](size_t size, const std::nothrow_t&) noexcept
     note_new();
     return std::malloc(size != 0 ? size : 1);
 }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, size_t) noexcept { std::free(block); }
-void operator delete[](void* block, size_t) noexcept { std::free(block); }
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, size_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, size_t) noexcept
+{
+    std::free(block);
+}
 
 namespace {
 
 // ---- Replaying a window's calls into the recording GL ----
-enum ReplayOp { r_clear, r_load_identity, r_enable, r_disable, r_look_at, r_active_texture, r_bind_texture,
-                r_translate, r_rotate, r_scale, r_push, r_pop, r_material, r_begin, r_end, r_tex_coord,
-                r_multi_tex_coord, r_vertex, r_color, r_normal, r_new_quadric, r_sphere, r_delete_quadric };
+enum ReplayOp {
+    r_clear,
+    r_load_identity,
+    r_enable,
+    r_disable,
+    r_look_at,
+    r_active_texture,
+    r_bind_texture,
+    r_translate,
+    r_rotate,
+    r_scale,
+    r_push,
+    r_pop,
+    r_material,
+    r_begin,
+    r_end,
+    r_tex_coord,
+    r_multi_tex_coord,
+    r_vertex,
+    r_color,
+    r_normal,
+    r_new_quadric,
+    r_sphere,
+    r_delete_quadric
+};
 
 struct ReplayCall {
     ReplayOp op;
@@ -112,6 +155,7 @@ struct ReplayCall {
 const struct {
     const char* name;
     ReplayOp op;
+    // clang-format off
 } replay_names[] = {
     {"glClear", r_clear}, {"glLoadIdentity", r_load_identity}, {"glEnable", r_enable}, {"glDisable", r_disable},
     {"gluLookAt", r_look_at}, {"glActiveTextureARB", r_active_texture}, {"glBindTexture", r_bind_texture},
@@ -121,6 +165,7 @@ const struct {
     {"glColor3f", r_color}, {"glNormal3f", r_normal}, {"gluNewQuadric", r_new_quadric},
     {"gluSphere", r_sphere}, {"gluDeleteQuadric", r_delete_quadric},
 };
+// clang-format on
 
 // The window's calls as a flat list, made before counting starts; false names an unknown call.
 bool build_replay(const std::vector<RecCall>& calls, std::vector<ReplayCall>* replay, std::string* unknown)
@@ -142,13 +187,22 @@ bool build_replay(const std::vector<RecCall>& calls, std::vector<ReplayCall>* re
     return true;
 }
 
-GLfloat f(double value) { return static_cast<GLfloat>(value); }
-GLenum e(double value) { return static_cast<GLenum>(value); }
+GLfloat f(double value)
+{
+    return static_cast<GLfloat>(value);
+}
+GLenum e(double value)
+{
+    return static_cast<GLenum>(value);
+}
 
 // Issues the list without allocating: quadrics are mapped through a fixed table.
 void play_replay(const std::vector<ReplayCall>& replay)
 {
-    struct { double recorded; GLUquadric* live; } quadrics[8] = {};
+    struct {
+        double recorded;
+        GLUquadric* live;
+    } quadrics[8] = {};
     int live_quadrics = 0;
     bool first = true;
     for (const ReplayCall& c : replay) {
@@ -171,7 +225,8 @@ void play_replay(const std::vector<ReplayCall>& replay)
         case r_push: glPushMatrix(); break;
         case r_pop: glPopMatrix(); break;
         case r_material: {
-            GLfloat values[4] = {f(a[2]), c.argc > 3 ? f(a[3]) : 0, c.argc > 4 ? f(a[4]) : 0, c.argc > 5 ? f(a[5]) : 0};
+            GLfloat values[4] = {f(a[2]), c.argc > 3 ? f(a[3]) : 0, c.argc > 4 ? f(a[4]) : 0,
+                                 c.argc > 5 ? f(a[5]) : 0};
             glMaterialfv(e(a[0]), e(a[1]), values);
             break;
         }
@@ -213,8 +268,8 @@ void play_replay(const std::vector<ReplayCall>& replay)
 
 // ---- The measurement ----
 struct Measured {
-    long frame_steps;   // allocations during the window of frame steps
-    long replay;        // allocations while the same calls and swaps were replayed
+    long frame_steps;  // allocations during the window of frame steps
+    long replay;       // allocations while the same calls and swaps were replayed
     std::string unknown_call;
     int frames_drawn;
 };
@@ -281,9 +336,8 @@ TEST(FrameAllocation, SteadyFrameStepsAllocateNothingBeyondTheRecorderAndFake)
         ASSERT_EQ(m.frames_drawn, warm_up_frames + window);
         // The fake logs every swap on the heap: the counter sees the window at all.
         EXPECT_GE(m.replay, window);
-        EXPECT_EQ(m.frame_steps - m.replay, 0)
-            << "over " << window << " frame steps: " << m.frame_steps << " allocations, the replay of their calls "
-            << m.replay;
+        EXPECT_EQ(m.frame_steps - m.replay, 0) << "over " << window << " frame steps: " << m.frame_steps
+                                               << " allocations, the replay of their calls " << m.replay;
     }
 }
 

@@ -58,7 +58,10 @@ protected:
         open_context();
         rec_clear_log();
     }
-    void TearDown() override { rec_reset(); }
+    void TearDown() override
+    {
+        rec_reset();
+    }
 };
 
 std::vector<const RecPrimitive*> frame_primitives(int frame)
@@ -111,6 +114,7 @@ TEST_F(FrameTest, each_group_draws_with_the_state_it_inherits)
         RecVec4 colour_first, colour_later;  // of the drawn vertices
         Unit1 unit1_coords;
         bool before_spheres;  // drawn before the frame's first sphere
+        // clang-format off
     } groups[] = {
         {"blocks", 0, 5, 1, GL_QUADS, 24, 1, wall, wall, white, grey, kept, true},
         {"beams, first building", 5, 7, 1, GL_QUADS, 24, 1, wall, wall, grey, grey, kept, true},
@@ -132,6 +136,7 @@ TEST_F(FrameTest, each_group_draws_with_the_state_it_inherits)
         {"lightmapped faces", 774, 6, 2, GL_QUADS, 4, 0, light3, wall, grey, grey, as_unit0, false},
         {"lightmapped plain faces", 775, 6, 2, GL_QUADS, 20, 0, wall, wall, grey, grey, one_one, false},
     };
+    // clang-format on
     draw_scene();
     draw_scene();
     for (int frame = 0; frame < 2; frame++) {
@@ -200,11 +205,13 @@ TEST_F(FrameTest, a_new_context_draws_its_first_frame_from_gl_initial_state)
     const struct {
         int frame;
         RecVec4 block_colour, block_unit1;
+        // clang-format off
     } frames[] = {
         {0, white, {0, 0, 0, 1}},
         {1, grey, {1, 1, 0, 1}},
         {2, grey, {1, 1, 0, 1}},
     };
+    // clang-format on
     for (const auto& f : frames) {
         SCOPED_TRACE(f.frame);
         const auto prims = frame_primitives(f.frame);
@@ -270,6 +277,7 @@ TEST_F(FrameTest, placements_land_where_the_scene_has_them)
         const char* what;
         int first, count, stride;
         RecVec4 low, high;  // bounding box in scene coordinates
+        // clang-format off
     } places[] = {
         {"block 1", 0, 1, 1, {-4, 0, 7, 1}, {-2, 1, 9, 1}},
         {"block 2", 1, 1, 1, {-4, 0, 1, 1}, {-2, 1, 3, 1}},
@@ -301,6 +309,7 @@ TEST_F(FrameTest, placements_land_where_the_scene_has_them)
         {"lightmapped face 4", 780, 1, 1, {-3.75f, 0, -3, 1}, {-3.75f, 1, 1, 1}},
         {"lightmapped block 6", 784, 2, 1, {-3.75f, 0, -11, 1}, {-2.75f, 1, -7, 1}},
     };
+    // clang-format on
     draw_scene();
     const RecMat4 frame = scene_frame();
     const auto prims = frame_primitives(0);

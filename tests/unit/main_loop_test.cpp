@@ -55,8 +55,10 @@ TEST(main_loop, start_question_decides_the_first_mode)
         SCOPED_TRACE(c.answer);
         reset_program_state();
         DWORD style = 0;
+        // clang-format off
         run_program(c.answer, {{1, [&] {
                                     style = fake_window_info(fake_window()).style;
+                                    // clang-format on
                                     press(VK_ESCAPE);
                                 }}});
         ASSERT_FALSE(fake_boxes().empty());
@@ -71,8 +73,10 @@ TEST(main_loop, start_question_decides_the_first_mode)
 TEST(main_loop, close_button_ends_with_exit_code_zero_and_no_further_frame)
 {
     int frames_at_close = 0;
+    // clang-format off
     int code = run_program(IDNO, {{2, [&] {
                                        frames_at_close = fake_frame_count();
+                                       // clang-format on
                                        fake_close_button();
                                    }}});
     EXPECT_EQ(code, 0);
@@ -85,11 +89,13 @@ TEST(main_loop, close_button_ends_with_exit_code_zero_and_no_further_frame)
 TEST(main_loop, esc_ends_after_one_more_step_without_drawing_and_returns_last_wparam)
 {
     float z_before_esc_step = 0;
+    // clang-format off
     int code = run_program(IDNO, {{1, [&] {
                                        press('T');  // held: navigation runs in the Esc step too
                                    }},
                                   {3, [&] {
                                        press(VK_ESCAPE);
+                                       // clang-format on
                                        z_before_esc_step = camera_z;
                                    }}});
     EXPECT_EQ(fake_frame_count(), 3);
@@ -101,8 +107,10 @@ TEST(main_loop, esc_ends_after_one_more_step_without_drawing_and_returns_last_wp
 
 TEST(main_loop, esc_and_f1_in_one_step_recreate_then_end)
 {
+    // clang-format off
     int code = run_program(IDNO, {{1, [] {
                                        press(VK_ESCAPE);
+                                       // clang-format on
                                        press(VK_F1);
                                    }}});
     EXPECT_EQ(fake_frame_count(), 1);
@@ -119,11 +127,14 @@ TEST(main_loop, f1_switches_mode_each_press_and_keeps_drawing)
 {
     std::vector<bool> popup;
     auto note_mode = [&] { popup.push_back((fake_window_info(fake_window()).style & WS_POPUP) != 0); };
+    // clang-format off
     run_program(IDNO, {{1, [&] {
                             note_mode();
+                            // clang-format on
                             press(VK_F1);
                         }},
-                       {2, [&] {
+                       {2,
+                        [&] {
                             note_mode();  // this step draws before it switches
                             release(VK_F1);
                             press(VK_F1);
@@ -141,6 +152,7 @@ TEST(main_loop, holding_l_toggles_once_and_a_new_press_toggles_again)
 {
     std::vector<bool> lit;  // as each frame was drawn
     auto note = [&] { lit.push_back(lighting_enabled()); };
+    // clang-format off
     run_program(IDNO, {{1, [&] { press('L'); }},
                        {2, [&] { note(); fake_key('L', true, true); }},  // auto-repeat keeps it down
                        {3, [&] { note(); release('L'); }},
@@ -148,6 +160,7 @@ TEST(main_loop, holding_l_toggles_once_and_a_new_press_toggles_again)
                        {5, note},
                        {6, [&] {
                             note();
+                            // clang-format on
                             press(VK_ESCAPE);
                         }}});
     EXPECT_EQ(lit, (std::vector<bool>{false, true, true, true, false}));
@@ -160,8 +173,10 @@ TEST(main_loop, press_and_release_before_a_step_are_never_seen)
         SCOPED_TRACE(vk);
         reset_program_state();
         int frames = 0;
+        // clang-format off
         run_program(IDNO, {{1, [vk] {
                                 press(vk);
+                                // clang-format on
                                 release(vk);
                             }},
                            {3, [&] {
@@ -183,15 +198,17 @@ TEST(main_loop, inactive_window_draws_nothing_ignores_esc_and_l_but_switches_and
             active_in_switch_step = window_active;  // the step about to run sees this
         }
     });
+    // clang-format off
     run_program(IDNO, {{1, [&] {
                                        x_before = camera_x;
-                                       // Keys go down while focused, then the window is minimised.
-                                       press('H');
-                                       press(VK_ESCAPE);
-                                       press('L');
-                                       press(VK_F1);
-                                       fake_minimise();
-                                   }}});
+                            // clang-format on
+                            // Keys go down while focused, then the window is minimised.
+                            press('H');
+                            press(VK_ESCAPE);
+                            press('L');
+                            press(VK_F1);
+                            fake_minimise();
+                        }}});
     EXPECT_FALSE(active_in_switch_step);
     // The minimised step drew nothing, kept running despite Esc, did not toggle lighting, and
     // re-created the window; the new active window's step then saw Esc still held.
@@ -208,15 +225,17 @@ TEST(main_loop, failed_creation_at_start_returns_zero_without_teardown)
     int code = run_program(IDNO, {});
     EXPECT_EQ(code, 0);
     EXPECT_EQ(fake_frame_count(), 0);
-    EXPECT_EQ(fake_log_count("DestroyWindow"), 0);  // the window was never made
+    EXPECT_EQ(fake_log_count("DestroyWindow"), 0);     // the window was never made
     EXPECT_EQ(fake_log_count("UnregisterClassA"), 1);  // the creation's own teardown only
 }
 
 TEST(main_loop, failed_recreation_on_f1_returns_zero_at_once)
 {
     fake_allow_unscripted_boxes(IDOK);
+    // clang-format off
     int code = run_program(IDNO, {{1, [] {
                                        fake_fail_next("wglCreateContext");
+                                       // clang-format on
                                        press(VK_F1);
                                    }}});
     EXPECT_EQ(code, 0);
@@ -235,6 +254,7 @@ TEST(main_loop, f1_with_lighting_on_gives_an_unlit_context_and_the_second_press_
         lit.push_back(lighting_enabled());
         flag.push_back(lighting_on);
     };
+    // clang-format off
     run_program(IDNO, {{1, [] { press('L'); }},
                        {2, [&] { note(); release('L'); press(VK_F1); }},
                        {3, [&] { note(); release(VK_F1); press('L'); }},  // lit; then the switch
@@ -242,6 +262,7 @@ TEST(main_loop, f1_with_lighting_on_gives_an_unlit_context_and_the_second_press_
                        {5, [&] { note(); press('L'); }},
                        {6, note},                                          // this press lights it
                        {7, [&] { note(); press(VK_ESCAPE); }}});
+    // clang-format on
     EXPECT_EQ(lit, (std::vector<bool>{false, true, false, false, false, true}));
     EXPECT_EQ(flag, (std::vector<bool>{false, true, true, false, false, true}));
 }

@@ -29,7 +29,10 @@ protected:
         tex_light3 = names[3];
         rec_clear_log();
     }
-    void TearDown() override { rec_reset(); }
+    void TearDown() override
+    {
+        rec_reset();
+    }
 };
 
 TEST_F(MeshesTest, pole_is_a_closed_black_cylinder_of_evenly_spaced_edges)
@@ -141,11 +144,13 @@ TEST_F(MeshesTest, lamp_post_skips_spheres_glu_cannot_make)
     const struct {
         int failures;  // next gluNewQuadric calls that return null (-1: all)
         std::vector<double> radii;
+        // clang-format off
     } cases[] = {
         {0, {0.12, 0.15, 0.15}},
         {1, {0.15, 0.15}},
         {-1, {}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failures);
         rec_clear_log();

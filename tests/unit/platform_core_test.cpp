@@ -169,6 +169,7 @@ TEST_F(platform_core, message_box_buttons_icons_and_the_answer_of_a_closed_box)
         const char* buttons;
         const char* icon;
         int closed_answer;
+        // clang-format off
     } cases[] = {
         {MB_OK | MB_ICONERROR, "OK", "error", IDOK},
         {MB_OKCANCEL | MB_ICONWARNING, "OK|Cancel", "warning", IDCANCEL},
@@ -176,6 +177,7 @@ TEST_F(platform_core, message_box_buttons_icons_and_the_answer_of_a_closed_box)
         {MB_YESNOCANCEL | MB_ICONINFORMATION, "Yes|No|Cancel", "information", IDCANCEL},
         {MB_YESNO, "Yes|No", "none", IDNO},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.buttons);
         fake_reset();
@@ -202,7 +204,8 @@ TEST_F(platform_core, a_message_box_that_cannot_be_shown_writes_its_caption_and_
     EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", MB_YESNO), IDYES);
     EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", MB_YESNO), IDNO);
     std::string shown = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(unshown, "A message box could not be shown. It said:\nOrvo GL: The Requested Mode\nIs Not There.\n");
+    EXPECT_EQ(unshown,
+              "A message box could not be shown. It said:\nOrvo GL: The Requested Mode\nIs Not There.\n");
     EXPECT_EQ(shown, "");
 }
 

@@ -11,6 +11,7 @@ TEST(virtual_key_from_sdl, maps_keycodes_to_windows_virtual_keys)
         int32_t keycode;
         int vk;
         bool extended;
+        // clang-format off
     } cases[] = {
         {'a', 'A', false},           {'l', 'L', false},          {'z', 'Z', false},  // SDL reports lower case
         {'0', '0', false},           {'9', '9', false},          {27, VK_ESCAPE, false},
@@ -26,6 +27,7 @@ TEST(virtual_key_from_sdl, maps_keycodes_to_windows_virtual_keys)
         {';', VK_OEM_1, false},      {'\'', VK_OEM_7, false},    {'`', VK_OEM_3, false},
         {0x40000065, 0, false},      {'@', 0, false},                                 // unmapped
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.keycode);
         bool extended = !c.extended;
@@ -60,16 +62,19 @@ TEST(virtual_key_of_layout, latin_labels_are_followed_and_other_letter_keys_take
     const Layout us = layout(U"abcdefghijklmnopqrstuvwxyz");
     const Layout french = layout(U"qbcdefghijkl,noparstuvzxyw", {{51, 'm'}});
     const Layout dvorak = layout(U"axje.uidchtnmbrl'poygk,qf;", {{51, 's'}, {54, 'w'}, {55, 'v'}, {56, 'z'}});
-    const Layout russian = layout(U"\u0444\u0438\u0441\u0432\u0443\u0430\u043f\u0440\u0448\u043e\u043b\u0434\u044c"
-                                  U"\u0442\u0449\u0437\u0439\u043a\u044b\u0435\u0433\u043c\u0446\u0447\u043d\u044f");
+    const Layout russian = layout(
+        U"\u0444\u0438\u0441\u0432\u0443\u0430\u043f\u0440\u0448\u043e\u043b\u0434\u044c"
+        U"\u0442\u0449\u0437\u0439\u043a\u044b\u0435\u0433\u043c\u0446\u0447\u043d\u044f");
     // Greek puts ; on the Q key and the final sigma on W.
-    const Layout greek = layout(U"\u03b1\u03b2\u03c8\u03b4\u03b5\u03c6\u03b3\u03b7\u03b9\u03be\u03ba\u03bb\u03bc"
-                                U"\u03bd\u03bf\u03c0;\u03c1\u03c3\u03c4\u03b8\u03c9\u03c2\u03c7\u03c5\u03b6");
+    const Layout greek = layout(
+        U"\u03b1\u03b2\u03c8\u03b4\u03b5\u03c6\u03b3\u03b7\u03b9\u03be\u03ba\u03bb\u03bc"
+        U"\u03bd\u03bf\u03c0;\u03c1\u03c3\u03c4\u03b8\u03c9\u03c2\u03c7\u03c5\u03b6");
     const struct {
         const char* name;
         const Layout* keys;
         char position;  // the key, by its place on a US keyboard
         int vk;
+        // clang-format off
     } cases[] = {
         {"us", &us, 'd', 'D'},           {"us", &us, 't', 'T'},
         {"fr", &french, 'q', 'A'},       {"fr", &french, 'a', 'Q'},      {"fr", &french, 'm', VK_OEM_COMMA},
@@ -78,6 +83,7 @@ TEST(virtual_key_of_layout, latin_labels_are_followed_and_other_letter_keys_take
         {"ru", &russian, 'd', 'D'},      {"ru", &russian, 'a', 'A'},     {"ru", &russian, 'z', 'Z'},
         {"gr", &greek, 'd', 'D'},        {"gr", &greek, 'q', 'Q'},       {"gr", &greek, 'w', 'W'},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << " key " << c.position);
         int scancode = first_letter_scancode + (c.position - 'a');
@@ -88,10 +94,11 @@ TEST(virtual_key_of_layout, latin_labels_are_followed_and_other_letter_keys_take
     }
     // Keys off the letter block keep their label, or nothing: the Russian key at [ (scancode 47).
     bool extended = false;
-    const Layout russian_bracket = layout(U"\u0444\u0438\u0441\u0432\u0443\u0430\u043f\u0440\u0448\u043e\u043b\u0434"
-                                          U"\u044c\u0442\u0449\u0437\u0439\u043a\u044b\u0435\u0433\u043c\u0446\u0447"
-                                          U"\u043d\u044f",
-                                          {{47, 0x445}, {30, '1'}});
+    const Layout russian_bracket = layout(
+        U"\u0444\u0438\u0441\u0432\u0443\u0430\u043f\u0440\u0448\u043e\u043b\u0434"
+        U"\u044c\u0442\u0449\u0437\u0439\u043a\u044b\u0435\u0433\u043c\u0446\u0447"
+        U"\u043d\u044f",
+        {{47, 0x445}, {30, '1'}});
     uint32_t letters = layout_letters(russian_bracket.keycodes, 512);
     EXPECT_EQ(virtual_key_of_layout(0x445, 47, letters, &extended), 0);
     EXPECT_EQ(virtual_key_of_layout('1', 30, letters, &extended), '1');

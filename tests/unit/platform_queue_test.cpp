@@ -23,7 +23,8 @@ HWND shown_window()
     window_class.lpfnWndProc = closing_proc;
     window_class.lpszClassName = "queue";
     EXPECT_NE(RegisterClassA(&window_class), 0);
-    HWND window = CreateWindowExA(0, "queue", "t", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    HWND window =
+        CreateWindowExA(0, "queue", "t", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
     EXPECT_TRUE(give_pixel_format(window));  // the close button and sizing act on its native window
     ShowWindow(window, SW_SHOW);
     fake_log_clear();
@@ -48,7 +49,8 @@ TEST(message_queue, one_message_per_call_sent_then_posted_then_quit_then_input)
 
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER));
-    EXPECT_TRUE(fake_log_has_in_order({"WM_WINDOWPOSCHANGED", "WM_SIZE w=0x0 l=0x2580320"})) << fake_log_dump();
+    EXPECT_TRUE(fake_log_has_in_order({"WM_WINDOWPOSCHANGED", "WM_SIZE w=0x0 l=0x2580320"}))
+        << fake_log_dump();
 
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
@@ -114,8 +116,8 @@ TEST(message_queue, key_messages_carry_the_scan_codes_of_a_windows_keyboard)
     const struct {
         int vk;
         int scan_code;
-    } keys[] = {{'A', 0x1E}, {'T', 0x14}, {'1', 0x02}, {VK_ESCAPE, 0x01}, {VK_F1, 0x3B}, {VK_F12, 0x58},
-                {VK_SPACE, 0x39}, {VK_LEFT, 0x4B}, {VK_OEM_PERIOD, 0x34}};
+    } keys[] = {{'A', 0x1E},    {'T', 0x14},      {'1', 0x02},     {VK_ESCAPE, 0x01},    {VK_F1, 0x3B},
+                {VK_F12, 0x58}, {VK_SPACE, 0x39}, {VK_LEFT, 0x4B}, {VK_OEM_PERIOD, 0x34}};
     for (const auto& key : keys) {
         SCOPED_TRACE(key.vk);
         fake_key(key.vk, true);
@@ -141,6 +143,7 @@ TEST(message_queue, key_messages_carry_windows_lparam_flags_and_alt_makes_system
         UINT message;
         WPARAM vk;
         uint32_t flags;  // lParam bits 29-31
+        // clang-format off
     } expected[] = {
         {WM_KEYDOWN, VK_F1, 0},
         {WM_KEYDOWN, VK_F1, 1u << 30},
@@ -148,6 +151,7 @@ TEST(message_queue, key_messages_carry_windows_lparam_flags_and_alt_makes_system
         {WM_SYSKEYDOWN, VK_MENU, 1u << 29},
         {WM_SYSKEYDOWN, VK_F4, 1u << 29},
     };
+    // clang-format on
     for (const auto& want : expected) {
         SCOPED_TRACE(want.vk);
         MSG msg = sentinel();

@@ -40,9 +40,9 @@ HWND create_like_program(DWORD style, DWORD ex_style)
 {
     RECT rect = {0, 0, 640, 480};
     AdjustWindowRectEx(&rect, style, FALSE, ex_style);
-    return CreateWindowExA(ex_style, "OpenGL", "Varnick's OpenGL Framework", style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                           0, 0, rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
-                           GetModuleHandleA(nullptr), nullptr);
+    return CreateWindowExA(ex_style, "OpenGL", "Varnick's OpenGL Framework",
+                           style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, rect.right - rect.left,
+                           rect.bottom - rect.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 // The native events of minimising, focus and sizing name the window's native window.
@@ -97,8 +97,8 @@ TEST_F(platform_window, popup_learns_its_size_inside_create_window)
     fake_log_clear();
     ShowWindow(window, SW_SHOW);
     EXPECT_EQ(fake_log_count("WM_SIZE"), 0) << fake_log_dump();
-    EXPECT_TRUE(fake_log_has_in_order({"WM_SHOWWINDOW w=0x1", "WM_ACTIVATEAPP w=0x1", "WM_ACTIVATE w=0x1",
-                                       "WM_SETFOCUS"}));
+    EXPECT_TRUE(fake_log_has_in_order(
+        {"WM_SHOWWINDOW w=0x1", "WM_ACTIVATEAPP w=0x1", "WM_ACTIVATE w=0x1", "WM_SETFOCUS"}));
 }
 
 TEST_F(platform_window, overlapped_window_gets_its_size_on_the_first_show_only)
@@ -203,8 +203,8 @@ TEST_F(platform_window, a_new_size_asks_for_limits_only_where_the_window_has_the
         fake_log_clear();
         fake_resize(800, 600);
         pump();
-        EXPECT_TRUE(fake_log_has_in_order({"WM_WINDOWPOSCHANGING", "WM_NCCALCSIZE w=0x1", "WM_WINDOWPOSCHANGED",
-                                           "WM_SIZE w=0x0 l=0x2580320"}))
+        EXPECT_TRUE(fake_log_has_in_order({"WM_WINDOWPOSCHANGING", "WM_NCCALCSIZE w=0x1",
+                                           "WM_WINDOWPOSCHANGED", "WM_SIZE w=0x0 l=0x2580320"}))
             << fake_log_dump();
         // WS_OVERLAPPED has limits (DefWindowProcA asks inside WM_WINDOWPOSCHANGING); a popup
         // without a sizing border has none.
@@ -289,6 +289,7 @@ TEST_F(platform_window, display_change_accepts_only_offered_modes)
     const struct {
         DWORD width, height, bits, fields;
         LONG result;
+        // clang-format off
     } cases[] = {
         {640, 480, 16, DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL, DISP_CHANGE_SUCCESSFUL},
         {800, 600, 32, DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL, DISP_CHANGE_SUCCESSFUL},  // 24 is "32"
@@ -297,6 +298,7 @@ TEST_F(platform_window, display_change_accepts_only_offered_modes)
         {700, 500, 16, DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL, DISP_CHANGE_BADMODE},    // never the closest
         {800, 600, 16, DM_PELSWIDTH | DM_PELSHEIGHT, DISP_CHANGE_SUCCESSFUL},  // unflagged depth: the current
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.bits);
         DEVMODEA mode{};

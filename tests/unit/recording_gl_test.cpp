@@ -40,16 +40,16 @@ TEST_F(recording_gl, vertex_is_kept_in_eye_and_marker_coordinates)
     glRotatef(90, 0, 1, 0);  // takes +x to -z
     glScalef(2, 2, 2);
     glBegin(GL_QUADS);
-        glVertex3f(1, 0, 0);
-        glVertex3f(0, 0, 1);
+    glVertex3f(1, 0, 0);
+    glVertex3f(0, 0, 1);
     glEnd();
     glPopMatrix();
 
     ASSERT_EQ(rec_primitives().size(), 1u);
     const RecVertex& v = rec_primitives()[0].vertices.at(0);
     expect_vec(v.object, 1, 0, 0, 1);
-    expect_vec(v.marked, 1, 2, 1, 1);    // scene coordinates
-    expect_vec(v.eye, 1, 1, -19, 1);     // camera point (31, 2, 41) seen from (30, 1, 60)
+    expect_vec(v.marked, 1, 2, 1, 1);  // scene coordinates
+    expect_vec(v.eye, 1, 1, -19, 1);   // camera point (31, 2, 41) seen from (30, 1, 60)
     expect_vec(rec_relative_to(rec_state().modelview_top(), v.eye), 1, 2, 1, 1);
     expect_vec(rec_primitives()[0].vertices.at(1).marked, 3, 2, 3, 1);  // +z went to +x
     EXPECT_EQ(rec_state().modelview_depth(), 1u);
@@ -68,8 +68,7 @@ TEST_F(recording_gl, invert_affine_undoes_a_rotated_scaled_translation)
     RecMat4 m = rec_multiply(rec_translation(3, -2, 7),
                              rec_multiply(rec_rotation(37, 1, 2, 3), rec_scaling(2, 0.5f, 4)));
     RecMat4 product = rec_multiply(rec_invert_affine(m), m);
-    for (int i = 0; i < 16; i++)
-        EXPECT_NEAR(product.m[i], rec_identity().m[i], 1e-5f) << "element " << i;
+    for (int i = 0; i < 16; i++) EXPECT_NEAR(product.m[i], rec_identity().m[i], 1e-5f) << "element " << i;
 }
 
 TEST_F(recording_gl, projection_and_look_at_keep_their_arguments_and_matrices)
@@ -100,8 +99,7 @@ TEST_F(recording_gl, projection_and_look_at_keep_their_arguments_and_matrices)
 
 TEST_F(recording_gl, stacks_report_overflow_and_underflow_and_stay_put)
 {
-    for (int i = 0; i < 31; i++)
-        glPushMatrix();
+    for (int i = 0; i < 31; i++) glPushMatrix();
     EXPECT_EQ(rec_state().error, GLenum(GL_NO_ERROR));
     glPushMatrix();
     EXPECT_EQ(rec_state().error, GLenum(GL_STACK_OVERFLOW));
@@ -127,13 +125,13 @@ TEST_F(recording_gl, texture_state_follows_the_active_unit_and_coordinates_their
     rec_glActiveTextureARB(GL_TEXTURE1_ARB);
     EXPECT_FALSE(s.is_enabled(GL_TEXTURE_2D));
     glBindTexture(GL_TEXTURE_2D, 7);
-    glTexCoord2f(0.25f, 0.5f);                         // unit 0, although unit 1 is active
+    glTexCoord2f(0.25f, 0.5f);  // unit 0, although unit 1 is active
     rec_glMultiTexCoord2fARB(GL_TEXTURE1_ARB, 1, 1);
     glColor3f(0.745f, 0.745f, 0.745f);
     glBegin(GL_POLYGON);
-        glVertex3f(0, 0, 0);
+    glVertex3f(0, 0, 0);
     glEnd();
-    glDisable(GL_TEXTURE_2D);                         // unit 1 only
+    glDisable(GL_TEXTURE_2D);  // unit 1 only
 
     EXPECT_TRUE(s.units[0].texture_2d);
     EXPECT_EQ(s.units[0].binding, 4u);
@@ -168,8 +166,8 @@ TEST_F(recording_gl, texture_names_count_up_per_context_and_uploads_record_what_
     EXPECT_EQ(t->min_filter, GL_LINEAR);
     EXPECT_EQ(t->mag_filter, GL_LINEAR);  // GL's default
     EXPECT_EQ(t->unpack_alignment, 4);
-    EXPECT_EQ(t->row_stride, 20u);        // 18 bytes of pixels, rounded up to 4
-    EXPECT_EQ(t->bytes_read, 38u);        // past a packed 6 x 2 block of 36
+    EXPECT_EQ(t->row_stride, 20u);  // 18 bytes of pixels, rounded up to 4
+    EXPECT_EQ(t->bytes_read, 38u);  // past a packed 6 x 2 block of 36
     EXPECT_EQ(t->pixels.size(), 38u);
     EXPECT_EQ(t->pixels[35], 9);
 
@@ -248,7 +246,7 @@ TEST_F(recording_gl, glclear_starts_frames_in_the_log)
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (int i = 0; i <= frame; i++) {
             glBegin(GL_POLYGON);
-                glVertex3f(0, 0, 0);
+            glVertex3f(0, 0, 0);
             glEnd();
         }
     }

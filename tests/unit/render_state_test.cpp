@@ -35,7 +35,7 @@ void expect_render_state(const RecContext& gl)
     // Six lights on, yet lighting itself off until the L key: the scene starts unlit. Nothing
     // else is switched on beyond what GL starts with (GL_DITHER).
     std::set<GLenum> enabled = {GL_DEPTH_TEST, GL_LIGHT1, GL_LIGHT2, GL_LIGHT3,
-                                GL_LIGHT4, GL_LIGHT5, GL_LIGHT6, GL_COLOR_MATERIAL};
+                                GL_LIGHT4,     GL_LIGHT5, GL_LIGHT6, GL_COLOR_MATERIAL};
     const int untouched = rec_create_context();
     enabled.insert(rec_context(untouched)->enabled.begin(), rec_context(untouched)->enabled.end());
     rec_delete_context(untouched);

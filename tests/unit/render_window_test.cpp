@@ -83,8 +83,9 @@ TEST(create_render_window, refused_mode_offers_windowed_fallback)
         fake_answer_boxes({c.answer, IDOK});
         EXPECT_EQ(create_render_window(title, 640, 480, 16, true), c.created);
         ASSERT_GE(fake_boxes().size(), 1u);
-        EXPECT_EQ(fake_boxes()[0].text,
-                  "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode Instead?");
+        EXPECT_EQ(
+            fake_boxes()[0].text,
+            "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode Instead?");
         EXPECT_EQ(fake_boxes()[0].caption, "Orvo GL");
         EXPECT_EQ(fake_boxes()[0].style, static_cast<UINT>(MB_YESNO | MB_ICONWARNING));
         EXPECT_FALSE(fake_mode_changed());
@@ -110,6 +111,7 @@ TEST(create_render_window, each_failing_step_tears_down_then_reports)
     const struct {
         const char* call;
         const char* text;
+        // clang-format off
     } steps[] = {
         {"CreateWindowExA", "Window Creation Error."},
         {"GetDC", "Can't Create A GL Device Context."},
@@ -120,6 +122,7 @@ TEST(create_render_window, each_failing_step_tears_down_then_reports)
         {"wglGetProcAddress glActiveTextureARB", "Initialization Failed."},
         {"wglGetProcAddress glMultiTexCoord2fARB", "Initialization Failed."},
     };
+    // clang-format on
     for (bool fullscreen_wanted : {false, true}) {
         for (const auto& step : steps) {
             SCOPED_TRACE(std::string(step.call) + (fullscreen_wanted ? " full screen" : " windowed"));
@@ -162,7 +165,8 @@ TEST(create_render_window, pixel_format_keeps_the_first_creations_depth)
     ASSERT_TRUE(create_render_window(title, 640, 480, 16, false));
     EXPECT_EQ(pixel_format.nSize, 40);
     EXPECT_EQ(pixel_format.nVersion, 1);
-    EXPECT_EQ(pixel_format.dwFlags, static_cast<DWORD>(PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER));
+    EXPECT_EQ(pixel_format.dwFlags,
+              static_cast<DWORD>(PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER));
     EXPECT_EQ(pixel_format.iPixelType, PFD_TYPE_RGBA);
     EXPECT_EQ(pixel_format.cColorBits, 16);
     EXPECT_EQ(pixel_format.cDepthBits, 16);
@@ -179,6 +183,7 @@ TEST(destroy_render_window, a_failing_step_is_reported_and_the_rest_still_runs)
     const struct {
         const char* call;
         const char* text;
+        // clang-format off
     } steps[] = {
         {"wglMakeCurrent(NULL)", "Release Of DC And RC Failed."},
         {"wglDeleteContext", "Release Rendering Context Failed."},
@@ -186,6 +191,7 @@ TEST(destroy_render_window, a_failing_step_is_reported_and_the_rest_still_runs)
         {"DestroyWindow", "Could Not Release hWnd."},
         {"UnregisterClassA", "Could Not Unregister Class."},
     };
+    // clang-format on
     for (const auto& step : steps) {
         SCOPED_TRACE(step.call);
         fake_reset();

@@ -21,12 +21,14 @@ struct FixtureImage {
 };
 
 // boden and light3 have widths that are not multiples of 4: the upload must stay in the block.
+// clang-format off
 const FixtureImage fixture_images[4] = {
     {"wall", 4, 2, 10},
     {"boden", 3, 2, 20},
     {"wand", 4, 8, 30},
     {"light3", 2, 2, 40},
 };
+// clang-format on
 
 // A working directory whose data/ holds the four fixture images, except those named in missing.
 std::string fixture_dir(const std::vector<std::string>& missing = {})
@@ -35,8 +37,7 @@ std::string fixture_dir(const std::vector<std::string>& missing = {})
     mkdir((dir + "/data").c_str(), 0755);
     for (const FixtureImage& image : fixture_images) {
         bool skip = false;
-        for (const std::string& name : missing)
-            skip = skip || name == image.name;
+        for (const std::string& name : missing) skip = skip || name == image.name;
         if (!skip)
             bmp_write_file(dir + "/data/" + image.name + ".bmp",
                            bmp_image_file(image.width, image.height, image.seed));
@@ -102,14 +103,12 @@ TEST(load_scene_textures, four_good_files_give_eight_lines_and_four_textures)
     const std::set<GLuint> distinct(names, names + 4);
     EXPECT_EQ(distinct.size(), 4u);
     EXPECT_EQ(distinct.count(0), 0u);
-    for (int i = 0; i < 4; ++i)
-        expect_texture(names[i], fixture_images[i]);
+    for (int i = 0; i < 4; ++i) expect_texture(names[i], fixture_images[i]);
 
     // names requested two at a time: wall and boden first, wand and light3 second
     std::vector<const RecCall*> generations;
     for (const RecCall& call : rec_calls())
-        if (std::string(call.name) == "glGenTextures")
-            generations.push_back(&call);
+        if (std::string(call.name) == "glGenTextures") generations.push_back(&call);
     ASSERT_EQ(generations.size(), 2u);
     EXPECT_EQ(generations[0]->args[0], 2);
     EXPECT_EQ(generations[1]->args[0], 2);
@@ -132,8 +131,7 @@ TEST(load_scene_textures, committed_images_load_as_256_by_256_textures)
     make_current_context();  // the tests run in the repository root, next to data/
     std::string output = bmp_capture_stdout([] { load_scene_textures(); });
     std::string expected;
-    for (const char* name : {"wall", "boden", "wand", "light3"})
-        expected += size_lines(name, 256, 256);
+    for (const char* name : {"wall", "boden", "wand", "light3"}) expected += size_lines(name, 256, 256);
     EXPECT_EQ(output, expected);
     for (GLuint name : {tex_wall, tex_boden, tex_wand, tex_light3}) {
         const RecTexture* t = rec_state().texture(name);
@@ -157,8 +155,7 @@ TEST(load_scene_textures, a_new_context_reads_the_files_again_and_gets_its_own_n
     EXPECT_EQ(output, fixture_lines() + fixture_lines());
     EXPECT_EQ(rec_context(first), nullptr);
     const GLuint names[4] = {tex_wall, tex_boden, tex_wand, tex_light3};
-    for (int i = 0; i < 4; ++i)
-        expect_texture(names[i], fixture_images[i]);
+    for (int i = 0; i < 4; ++i) expect_texture(names[i], fixture_images[i]);
     EXPECT_EQ(rec_state().id, second);
     EXPECT_EQ(rec_state().textures.size(), 5u) << "four textures and the default object";
 }
@@ -175,8 +172,7 @@ void report_generations_at_exit()
 // takes only power-of-two sides when asked.
 void load_in(const std::string& dir, const std::string& out_path, bool power_of_two_gl = false)
 {
-    if (chdir(dir.c_str()) != 0 || freopen(out_path.c_str(), "w", stdout) == nullptr)
-        std::_Exit(99);
+    if (chdir(dir.c_str()) != 0 || freopen(out_path.c_str(), "w", stdout) == nullptr) std::_Exit(99);
     make_current_context();
     rec_require_power_of_two_textures(power_of_two_gl);
     std::atexit(report_generations_at_exit);
@@ -198,14 +194,16 @@ TEST(load_scene_textures, a_bad_image_ends_the_process_with_status_1_before_any_
 {
     struct BadCase {
         const char* what;
-        const char* image;                               // the image that is spoilt
-        std::function<void(const std::string&)> spoil;   // given the image's path
-        bool power_of_two_gl;                            // a GL that takes only power-of-two sides
+        const char* image;                              // the image that is spoilt
+        std::function<void(const std::string&)> spoil;  // given the image's path
+        bool power_of_two_gl;                           // a GL that takes only power-of-two sides
         std::string output;
     };
     const auto remove_file = [](const std::string& path) { ASSERT_EQ(unlink(path.c_str()), 0); };
     const auto with_size = [](uint32_t width, uint32_t height) {
-        return [width, height](const std::string& path) { bmp_write_file(path, bmp_image_file(width, height, 5)); };
+        return [width, height](const std::string& path) {
+            bmp_write_file(path, bmp_image_file(width, height, 5));
+        };
     };
     const auto header_only = [](uint32_t width, uint32_t height) {
         return [width, height](const std::string& path) { bmp_write_file(path, bmp_header(width, height)); };
@@ -218,7 +216,9 @@ TEST(load_scene_textures, a_bad_image_ends_the_process_with_status_1_before_any_
         ASSERT_EQ(unlink(path.c_str()), 0);
         ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
     };
-    const std::string wall_to_wand = size_lines("wall", 4, 2) + size_lines("boden", 3, 2) + size_lines("wand", 4, 8);
+    const std::string wall_to_wand =
+        size_lines("wall", 4, 2) + size_lines("boden", 3, 2) + size_lines("wand", 4, 8);
+    // clang-format off
     const BadCase cases[] = {
         {"boden missing: wand and light3 are never opened", "boden", remove_file, false,
          size_lines("wall", 4, 2) + "File Not Found : data/boden.bmp\n"},
@@ -246,6 +246,7 @@ TEST(load_scene_textures, a_bad_image_ends_the_process_with_status_1_before_any_
          size_lines("wall", 4, 2) + size_lines("boden", 3, 2) + "data/wand.bmp is a named pipe, not an image file\n"},
         {"wall a directory", "wall", as_directory, false, "data/wall.bmp is a directory, not an image file\n"},
     };
+    // clang-format on
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string dir = fixture_dir();
@@ -264,11 +265,13 @@ TEST(load_scene_textures, images_at_gl_limits_are_taken)
         uint32_t width, height;
         bool power_of_two_gl;
     };
+    // clang-format off
     const LimitCase cases[] = {
         {"16384 x 1", 16384, 1, false},
         {"1 x 16384", 1, 16384, false},
         {"8 x 4 on a power-of-two GL", 8, 4, true},
     };
+    // clang-format on
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.what);
         make_current_context();

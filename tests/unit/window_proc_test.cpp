@@ -11,8 +11,14 @@ namespace {
 
 class window_proc : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(create_render_window("t", 640, 480, 16, false)); }
-    void TearDown() override { destroy_render_window(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(create_render_window("t", 640, 480, 16, false));
+    }
+    void TearDown() override
+    {
+        destroy_render_window();
+    }
     LRESULT send(UINT message, WPARAM wparam, LPARAM lparam = 0)
     {
         return render_window_proc(window_handle, message, wparam, lparam);
@@ -24,11 +30,13 @@ TEST_F(window_proc, activate_follows_the_minimised_flag_only)
     const struct {
         WPARAM wparam;
         bool active;
+        // clang-format off
     } cases[] = {
         {MAKEWPARAM(WA_INACTIVE, 1), false}, {MAKEWPARAM(WA_ACTIVE, 0), true},
         {MAKEWPARAM(WA_ACTIVE, 1), false},   {MAKEWPARAM(WA_INACTIVE, 0), true},  // focus lost, not minimised
         {MAKEWPARAM(WA_CLICKACTIVE, 0), true},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wparam);
         EXPECT_EQ(send(WM_ACTIVATE, c.wparam), 0);
@@ -93,12 +101,14 @@ TEST(resize_view, projection_and_viewport)
         int width, height;
         int viewport_height;
         double aspect;
+        // clang-format off
     } cases[] = {
         {640, 480, 480, 640.0 / 480.0},
         {3, 2, 2, 1.5},  // floating division, not 1
         {0, 0, 1, 0.0},  // minimised
         {800, 0, 1, 800.0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
         glMatrixMode(GL_TEXTURE);  // resize_view must select its matrices itself
