@@ -96,6 +96,10 @@ void forget_desktop_mode();
 void close_guardian_pipe();
 // At exit (after SDL_Quit): the guardian sets the desktop's mode if it is still changed, and ends.
 void end_mode_guardian();
+// Forks the guardian while the process is still small (before the GL library loads): a guardian
+// forked later shares the program's grown memory, and every page the program then first writes
+// is copied, which cost about 20 ms at the first switch to full screen.
+void start_mode_guardian();
 
 // ---- Full screen on X11 (sdl_x11_full_screen.cpp); each does SDL's own on other drivers ----
 // A full-screen window still hidden: under a window manager that supports full screen, made so

@@ -48,6 +48,7 @@ int main(int, char**)
         return 1;
     }
     watch_x_connection();
+    start_mode_guardian();
     // Runs after SDL_Quit: the desktop's own mode, where SDL restored another one.
     std::atexit(end_mode_guardian);
     // Also on exit() from inside the program, so a changed X display mode is restored.

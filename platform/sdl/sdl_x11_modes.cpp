@@ -258,6 +258,11 @@ bool on_x11()
 
 }  // namespace
 
+void start_mode_guardian()
+{
+    if (on_x11()) start_guardian();
+}
+
 void note_desktop_mode(int full_width, int full_height)
 {
     if (!on_x11()) return;
