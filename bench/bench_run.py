@@ -524,9 +524,9 @@ def span_row(label, span, prefix=""):
                f"callgrind parts of nightwalk_bench / bench_bare_loop startup (callgrind_span.h: {span})", "exact")
 
 
-def web_row(label, name, digits=1):
-    return Row("web", "{name}: " + label, name, "fps" if "fps" in label else "ms per frame" if "ms" in label
-               else "ratio", 'web_fps.js result "web"', "rounds", digits)
+def web_row(label, name, unit, digits):
+    """A row of each WebGL backend's table ("{name}": the backend's name)."""
+    return Row("web", "{name}: " + label, name, unit, 'web_fps.js result "web"', "rounds", digits)
 
 
 PROGRAM, BARE, LAYER = "nightwalk_bench", "bench_bare_loop", "bench_layer_empty"
@@ -597,23 +597,23 @@ ROWS = [
         "callgrind, the binary's own code", "exact", 0),
     Row("empty_instructions", "whole process", ("ir_empty_layer_total", "ir_empty_sdl_total"),
         "instructions per frame", "callgrind, whole process", "exact", 0),
-    web_row("web page fps, lighting off", "web_{backend}_page_off"),
-    web_row("web page fps, lighting on", "web_{backend}_page_on"),
-    web_row("web page fps, paced by the browser's frame callback", "web_{backend}_page_paced_off"),
-    web_row("bare-best WebGL page fps, lighting off", "web_{backend}_bare_off"),
-    web_row("bare-best WebGL page fps, lighting on", "web_{backend}_bare_on"),
+    web_row("web page fps, lighting off", "web_{backend}_page_off", "fps", 1),
+    web_row("web page fps, lighting on", "web_{backend}_page_on", "fps", 1),
+    web_row("web page fps, paced by the browser's frame callback", "web_{backend}_page_paced_off", "fps", 1),
+    web_row("bare-best WebGL page fps, lighting off", "web_{backend}_bare_off", "fps", 1),
+    web_row("bare-best WebGL page fps, lighting on", "web_{backend}_bare_on", "fps", 1),
     web_row("web page ms per frame in its closing readPixels, off / on",
-            ("web_{backend}_page_off_wait_ms", "web_{backend}_page_on_wait_ms"), 2),
+            ("web_{backend}_page_off_wait_ms", "web_{backend}_page_on_wait_ms"), "ms per frame", 2),
     web_row("web page ms per frame outside it, off / on",
-            ("web_{backend}_page_off_own_ms", "web_{backend}_page_on_own_ms"), 2),
+            ("web_{backend}_page_off_own_ms", "web_{backend}_page_on_own_ms"), "ms per frame", 2),
     web_row("bare-best page ms per frame in its readPixels, off / on",
-            ("web_{backend}_bare_off_wait_ms", "web_{backend}_bare_on_wait_ms"), 2),
+            ("web_{backend}_bare_off_wait_ms", "web_{backend}_bare_on_wait_ms"), "ms per frame", 2),
     web_row("bare-best page ms per frame outside it, off / on",
-            ("web_{backend}_bare_off_own_ms", "web_{backend}_bare_on_own_ms"), 2),
-    web_row("ratio web page / bare-best page, lighting off", "ratio_web_{backend}_bare_off", 3),
-    web_row("ratio web page / bare-best page, lighting on", "ratio_web_{backend}_bare_on", 3),
-    web_row("ratio web page / native frame step, lighting off", "ratio_web_{backend}_native_off", 3),
-    web_row("ratio web page / native frame step, lighting on", "ratio_web_{backend}_native_on", 3),
+            ("web_{backend}_bare_off_own_ms", "web_{backend}_bare_on_own_ms"), "ms per frame", 2),
+    web_row("ratio web page / bare-best page, lighting off", "ratio_web_{backend}_bare_off", "ratio", 3),
+    web_row("ratio web page / bare-best page, lighting on", "ratio_web_{backend}_bare_on", "ratio", 3),
+    web_row("ratio web page / native frame step, lighting off", "ratio_web_{backend}_native_off", "ratio", 3),
+    web_row("ratio web page / native frame step, lighting on", "ratio_web_{backend}_native_on", "ratio", 3),
 ]
 
 
