@@ -96,7 +96,7 @@ int run_startup(const CallList& list)
     if (!create_window(false)) return 1;
     play_calls(list, 0, first_frame, swap_window);
     callgrind_span_end("startup");
-    std::printf("NWBENCH startup_ms %.3f\n", (bench_now_ns() - start) * 1e-6);
+    ResultLine("startup_ms").number("ms", (bench_now_ns() - start) * 1e-6, 3).end();
     for (bool full_screen : {true, false}) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -107,7 +107,7 @@ int run_startup(const CallList& list)
         if (!create_window(full_screen)) return 1;
         play_calls(list, 0, first_frame, swap_window);
         callgrind_span_end(full_screen ? "f1_full" : "f1_window");
-        std::printf("NWBENCH f1_ms %.3f\n", (bench_now_ns() - start) * 1e-6);
+        ResultLine("f1_ms").number("ms", (bench_now_ns() - start) * 1e-6, 3).end();
     }
     destroy_window();
     SDL_Quit();
@@ -139,7 +139,7 @@ void run_frames(const char* label, Frame frame)
             if (n == meter.warm_frames + callgrind_frames) {
                 CALLGRIND_TOGGLE_COLLECT;
                 CALLGRIND_STOP_INSTRUMENTATION;
-                std::printf("NWBENCH callgrind_frames %d\n", callgrind_frames);
+                ResultLine("callgrind_frames").integer("frames", callgrind_frames).end();
                 return;
             }
         } else if (meter_frame(meter, now)) {

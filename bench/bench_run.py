@@ -16,9 +16,12 @@ environment variables CTest sets (NIGHTWALK_BENCH_*), or from --build.
 """
 
 import argparse
+import dataclasses
 import datetime
+import json
 import os
 import platform
+import re
 import shutil
 import statistics
 import subprocess
@@ -73,11 +76,11 @@ class WindowManager:
 
 
 def run(command, display, root, env_extra, timeout=120):
-    """Runs one benchmark process; returns its NWBENCH lines as lists of words."""
+    """Runs one benchmark process; returns its result lines (bench/result_line.h) as dicts."""
     env = dict(os.environ, DISPLAY=display)
     env.update({key: str(value) for key, value in env_extra.items()})
     result = subprocess.run(command, cwd=root, env=env, capture_output=True, text=True, timeout=timeout)
-    lines = [line.split()[1:] for line in result.stdout.splitlines() if line.startswith("NWBENCH ")]
+    lines = [json.loads(line[len("NWBENCH "):]) for line in result.stdout.splitlines() if line.startswith("NWBENCH ")]
     if result.returncode != 0 or not lines:
         raise BenchError(f"{' '.join(command)} failed ({result.returncode}):\n{result.stderr[-2000:]}")
     for line in result.stderr.splitlines():
@@ -88,16 +91,28 @@ def run(command, display, root, env_extra, timeout=120):
 
 def fps_of(lines, label):
     """A segment's figures: mean fps, fps of the median frame, main-thread and process CPU ms per frame."""
-    for words in lines:
-        if words[0] == "fps" and words[1] == label:
-            values = dict(zip(words[3::2], (float(word) for word in words[4::2])))
-            return {"mean": float(words[2]), "fps": values["median_fps"], "thread": values["thread_ms"],
-                    "process": values["process_ms"]}
+    for line in results_of(lines, "fps"):
+        if line["segment"] == label:
+            return {"mean": line["mean_fps"], "fps": line["median_fps"], "thread": line["thread_ms"],
+                    "process": line["process_ms"]}
     raise BenchError(f"no fps {label} in {lines}")
 
 
-def values_of(lines, key):
-    return [words[1:] for words in lines if words[0] == key]
+def results_of(lines, figure):
+    """The result lines of one figure, in the order written."""
+    return [line for line in lines if line["figure"] == figure]
+
+
+def result_of(lines, figure, field):
+    """One field of a figure written once."""
+    found = results_of(lines, figure)
+    if not found:
+        raise BenchError(f"no {figure} in {lines}")
+    return found[0][field]
+
+
+def f1_of(lines):
+    return [line["ms"] for line in results_of(lines, "f1_ms")]
 
 
 class Figures:
@@ -145,17 +160,18 @@ def program_round(figures, bins, root, display, calls, env, reverse):
     for light in ("off", "on"):
         figures.add_segment(f"step_{light}", step[light])
         figures.add(f"step_{light}_mean", step[light]["mean"])
-    figures.add("startup_ms", float(values_of(lines, "startup_ms")[0][0]))
-    f1 = values_of(lines, "f1_ms")
+    startup = result_of(lines, "startup_ms", "ms")
+    figures.add("startup_ms", startup)
+    f1 = f1_of(lines)
     if len(f1) != 2:
         raise BenchError("F1 did not switch twice")
-    figures.add("f1_full_ms", float(f1[0][0]))
-    figures.add("f1_window_ms", float(f1[1][0]))
-    figures.add("vmhwm_mib", float(values_of(lines, "vmhwm_kb")[0][0]) / 1024)
-    startup_round(figures, bins, root, display, calls, env, float(values_of(lines, "startup_ms")[0][0]),
-                  [float(f1[0][0]), float(f1[1][0])])
-    figures.info["renderer"] = " ".join(values_of(lines, "renderer")[0])
-    figures.info["visual"] = " ".join(values_of(lines, "visual")[0])
+    figures.add("f1_full_ms", f1[0])
+    figures.add("f1_window_ms", f1[1])
+    figures.add("vmhwm_mib", result_of(lines, "vmhwm_kb", "kb") / 1024)
+    startup_round(figures, bins, root, display, calls, env, startup, f1)
+    figures.info["renderer"] = result_of(lines, "renderer", "name")
+    visual = results_of(lines, "visual")[0]
+    figures.info["visual"] = "r{r} g{g} b{b} depth{depth} swap_interval {swap_interval}".format(**visual)
     if not reverse:
         replay_round(figures, bins, root, display, calls, env)
     empty = [("layer", [bins["layer"]], "empty_layer"), ("sdl", [bins["bare"], "empty"], "empty_sdl")]
@@ -165,15 +181,15 @@ def program_round(figures, bins, root, display, calls, env, reverse):
         segments[name] = fps_of(lines, label)
         figures.add_segment(label, segments[name])
         if name == "layer":
-            figures.add("polls_per_peek", float(values_of(lines, "event_calls_per_empty_peek")[0][0]))
+            figures.add("polls_per_peek", result_of(lines, "event_calls_per_empty_peek", "calls"))
     pair_round(figures, bins, root, display, calls, env)
 
 
 def startup_round(figures, bins, root, display, calls, env, program_startup, program_f1):
     """The bare SDL2 program's start-up and switches right after the program's, as ratios."""
     lines = run([bins["bare"], "startup", calls], display, root, env)
-    bare_startup = float(values_of(lines, "startup_ms")[0][0])
-    bare_f1 = [float(words[0]) for words in values_of(lines, "f1_ms")]
+    bare_startup = result_of(lines, "startup_ms", "ms")
+    bare_f1 = f1_of(lines)
     if len(bare_f1) != 2:
         raise BenchError(f"the bare start-up run switched {len(bare_f1)} times, not 2")
     figures.add("bare_startup_ms", bare_startup)
@@ -195,11 +211,11 @@ def switch_round(figures, bins, root, display, calls, env, prefix, reverse):
 
     def program_run():
         lines = run([bins["program"]], display, root, dict(env_of(), NWBENCH_PLAN="off,f1,f1", NWBENCH_SECONDS=0.1))
-        return float(values_of(lines, "startup_ms")[0][0]), [float(words[0]) for words in values_of(lines, "f1_ms")]
+        return result_of(lines, "startup_ms", "ms"), f1_of(lines)
 
     def bare_run():
         lines = run([bins["bare"], "startup", calls], display, root, env_of())
-        return float(values_of(lines, "startup_ms")[0][0]), [float(words[0]) for words in values_of(lines, "f1_ms")]
+        return result_of(lines, "startup_ms", "ms"), f1_of(lines)
 
     runs = [bare_run(), program_run()] if reverse else [program_run(), bare_run()]
     mine, bare = runs[::-1] if reverse else runs
@@ -215,7 +231,8 @@ def switch_round(figures, bins, root, display, calls, env, prefix, reverse):
 
 
 def segments_of(lines, series):
-    return [(words[1], float(words[3]), float(words[5])) for words in values_of(lines, "segment") if words[0] == series]
+    return [(line["side"], line["median_fps"], line["thread_ms"]) for line in results_of(lines, "segment")
+            if line["series"] == series]
 
 
 def pair_round(figures, bins, root, display, calls, env):
@@ -237,7 +254,7 @@ def check_pictures(figures, bins, root, display, calls, env):
     for name, command in (("step", [bins["program"]]), ("replay", [bins["bare"], "replay", calls]),
                           ("dlist", [bins["bare"], "dlist", calls])):
         lines = run(command, display, root, dict(env, NWBENCH_CHECKSUM=1, NWBENCH_SECONDS=0.1))
-        sums[name] = values_of(lines, "checksum")[0][0]
+        sums[name] = result_of(lines, "checksum", "sum")
     if sums["replay"] != sums["step"]:
         raise BenchError(f"the replay draws another picture than the frame step: {sums}")
     figures.info["pictures"] = ("replay draws the frame step's picture exactly; display list "
@@ -259,7 +276,7 @@ def size_round(figures, bins, root, display, size, env):
     lines = run([bins["program"]], display, root,
                 dict(env, NWBENCH_PLAN="off,on", NWBENCH_SIZE=f"{size[0]}x{size[1]}"))
     for light in ("off", "on"):
-        got = [words[1] for words in values_of(lines, "size") if words[0] == light]
+        got = [f"{line['width']}x{line['height']}" for line in results_of(lines, "size") if line["segment"] == light]
         if got != [f"{size[0]}x{size[1]}"]:
             raise BenchError(f"window did not reach {size}: {got}")
         figures.add_segment(f"size_{size[0]}x{size[1]}_{light}", fps_of(lines, light))
@@ -277,22 +294,21 @@ def web_round(figures, web, root, display, env):
                  "--warmup", str(env["NWBENCH_WARMUP"]), "--pairs", "1" if env.get("NWBENCH_SMOKE") else "2"],
                 display, root, {}, timeout=900)
     turns = {}
-    for words in lines:
-        if words[0] == "webgl_frame":
-            figures.info[f"webgl_{words[1]}_{words[2]}"] = dict(zip(words[3::2], words[4::2]))
-        elif words[0] == "webgl_bare":
-            backend, light, extra = words[1], words[2], dict(zip(words[3::2], words[4::2]))
-            share = float(extra["picture_share"])
+    for line in lines:
+        if line["figure"] == "webgl_frame":
+            figures.info[f"webgl_{line['backend']}_{line['light']}"] = line
+        elif line["figure"] == "webgl_bare":
+            backend, light, share = line["backend"], line["light"], line["picture_share"]
             if share < 0.999:
                 raise BenchError(f"the bare page draws another picture than the page ({backend}, lighting {light}: "
                                  f"{share:.4%} of the pixels within 8 levels)")
             key = f"bare_share_{backend}"
             figures.info[key] = min(share, figures.info.get(key, 1.0))
-        elif words[0] == "web":
-            backend, label, fps = words[1], words[2], float(words[3])
+        elif line["figure"] == "web":
+            backend, label, fps = line["backend"], line["segment"], line["mean_fps"]
             figures.add(f"web_{backend}_{label}", fps)
             # The frame's time outside its closing readPixels: the page's own work (or the bare one's).
-            wait = float(dict(zip(words[4::2], words[5::2]))["readpixels_ms"])
+            wait = line["readpixels_ms"]
             figures.add(f"web_{backend}_{label}_wait_ms", wait)
             figures.add(f"web_{backend}_{label}_own_ms", 1000 / fps - wait)
             who, light = label.split("_", 1)
@@ -329,36 +345,33 @@ def print_web_table(figures):
               "levels of the page's")
         print("| figure | min | median | max |")
         print("|---|---|---|---|")
-        for label, key in ((f"{name}: web page fps, lighting off", f"web_{backend}_page_off"),
-                           (f"{name}: web page fps, lighting on", f"web_{backend}_page_on"),
-                           (f"{name}: web page fps, paced by the browser's frame callback", f"web_{backend}_page_paced_off"),
-                           (f"{name}: bare-best WebGL page fps, lighting off", f"web_{backend}_bare_off"),
-                           (f"{name}: bare-best WebGL page fps, lighting on", f"web_{backend}_bare_on"),
-                           (f"{name}: web page ms per frame in its closing readPixels, off / on",
-                            (f"web_{backend}_page_off_wait_ms", f"web_{backend}_page_on_wait_ms")),
-                           (f"{name}: web page ms per frame outside it, off / on",
-                            (f"web_{backend}_page_off_own_ms", f"web_{backend}_page_on_own_ms")),
-                           (f"{name}: bare-best page ms per frame in its readPixels, off / on",
-                            (f"web_{backend}_bare_off_wait_ms", f"web_{backend}_bare_on_wait_ms")),
-                           (f"{name}: bare-best page ms per frame outside it, off / on",
-                            (f"web_{backend}_bare_off_own_ms", f"web_{backend}_bare_on_own_ms")),
-                           (f"{name}: ratio web page / bare-best page, lighting off", f"ratio_web_{backend}_bare_off"),
-                           (f"{name}: ratio web page / bare-best page, lighting on", f"ratio_web_{backend}_bare_on"),
-                           (f"{name}: ratio web page / native frame step, lighting off", f"ratio_web_{backend}_native_off"),
-                           (f"{name}: ratio web page / native frame step, lighting on", f"ratio_web_{backend}_native_on")):
-            if isinstance(key, tuple):
-                if all(k in s for k in key):
-                    pairs = [triple(s[k], 2).split(" | ") for k in key]
-                    print(f"| {label} | " + " | ".join(f"{a} / {b}" for a, b in zip(*pairs)) + " |")
-            elif key in s:
-                print(f"| {label} | {triple(s[key], 3 if 'ratio' in key else 1)} |")
+        print_rounds("web", s, backend=backend, name=name)
     for light in ("off", "on"):
         if f"step_{light}_mean" in s:
             print(f"native frame step fps, lighting {light} (mean): {triple(s[f'step_{light}_mean'], 1)}")
 
 
+# A cost line of callgrind_annotate: "1,234 (12.34%)  file:function [object]" ("." for none).
+ANNOTATE_LINE = re.compile(r"^\s*([\d,]+|\.)(?: \(\s*[\d.]+%\))?\s+(\S.*?)(?: \[([^][]+)\])?$")
+
+
+def callgrind_total(path):
+    """The instructions of one output file: callgrind_annotate's program totals."""
+    result = subprocess.run(["callgrind_annotate", "--auto=no", "--threshold=100", path],
+                            capture_output=True, text=True)
+    if result.returncode != 0:
+        raise BenchError(f"callgrind_annotate {path} failed:\n{result.stderr[-2000:]}")
+    for line in result.stdout.splitlines():
+        match = ANNOTATE_LINE.match(line)
+        if match and match.group(2).startswith("PROGRAM TOTALS"):
+            return 0 if match.group(1) == "." else int(match.group(1).replace(",", ""))
+    raise BenchError(f"callgrind_annotate gives no totals for {path}")
+
+
 def callgrind_costs(path):
-    """Self instructions by object, and what our object spends in each object it calls."""
+    """Self instructions by object, and what our object spends in each object it calls. Read here
+    rather than by callgrind_annotate, which merges functions of one name across objects (the
+    bench's own SDL_GL_SwapWindow with SDL's) and so cannot split the cost by object."""
     self_cost, called = {}, {}
     ob = "?"
     target = None
@@ -409,7 +422,7 @@ def callgrind_figures(figures, bins, root, display, calls, frames, workdir):
         files = [os.path.join(workdir, f) for f in os.listdir(workdir) if f.startswith(f"callgrind.{name}.")]
         self_cost, called = callgrind_costs(max(files, key=os.path.getsize))
         own = os.path.realpath(command[0])
-        total = sum(self_cost.values())
+        total = callgrind_total(max(files, key=os.path.getsize))
         mine = self_cost.get(own, 0)
         libm = sum(cost for callee, cost in called.get(own, {}).items() if "libm.so" in callee)
         span = int(job_env.get("NWBENCH_CALLGRIND", frames))
@@ -427,9 +440,7 @@ def callgrind_totals(path_prefix):
             continue
         suffix = name[len(stem) + 1:].split(".")
         if len(suffix) == 2 and suffix[1].isdigit():
-            with open(os.path.join(folder, name)) as data:
-                total = next((int(line.split()[1]) for line in data if line.startswith("totals:")), None)
-            parts.setdefault(suffix[0], {})[int(suffix[1])] = total
+            parts.setdefault(suffix[0], {})[int(suffix[1])] = callgrind_total(os.path.join(folder, name))
     dumped = [by_number for by_number in parts.values() if by_number]
     if len(dumped) != 1:
         raise BenchError(f"callgrind parts of {path_prefix}: {parts}")
@@ -480,6 +491,153 @@ def machine():
     return f"{model}, {cores} cores"
 
 
+@dataclasses.dataclass(frozen=True)
+class Row:
+    """One row of the printed table, declared once: the table it belongs to, its label, the
+    figure(s) it shows (Figures keys; "{backend}" stands for each WebGL backend), their unit, the
+    program and result line that produce them, and how the rounds are summarised."""
+    table: str
+    label: str
+    name: object  # a key, or a tuple of keys shown side by side
+    unit: str
+    producer: str
+    summary: str  # "rounds": min | median | max over the rounds; "exact": one callgrind count
+    digits: int = 1
+
+
+def frame_row(label, name, producer):
+    """A frame rate row: fps from each run's median frame, and the main thread's CPU ms per frame
+    (the same key + "_cpu")."""
+    return Row("frame", label, name, "fps; CPU ms per frame", producer + ' result "fps"', "rounds")
+
+
+def time_row(label, name, unit, producer):
+    return Row("time", label, name, unit, producer, "rounds")
+
+
+def ratio_row(label, name, producer):
+    return Row("ratio", label, name, "ratio", producer, "rounds", 2)
+
+
+def span_row(label, span, prefix=""):
+    return Row("span", label, (f"ir_span_{prefix}program_{span}", f"ir_span_{prefix}bare_{span}"), "instructions",
+               f"callgrind parts of nightwalk_bench / bench_bare_loop startup (callgrind_span.h: {span})", "exact")
+
+
+def web_row(label, name, unit, digits):
+    """A row of each WebGL backend's table ("{name}": the backend's name)."""
+    return Row("web", "{name}: " + label, name, unit, 'web_fps.js result "web"', "rounds", digits)
+
+
+PROGRAM, BARE, LAYER = "nightwalk_bench", "bench_bare_loop", "bench_layer_empty"
+ROWS = [
+    frame_row("frame step, lighting off", "step_off", f'{PROGRAM} plan "off":'),
+    frame_row("bare replay of its calls, off", "replay_off", f"{BARE} replay:"),
+    frame_row("display list of its calls, off", "dlist_off", f"{BARE} dlist:"),
+    frame_row("frame step, lighting on", "step_on", f'{PROGRAM} plan "on":'),
+    frame_row("bare replay, on", "replay_on", f"{BARE} replay, NWBENCH_LIGHTING=1:"),
+    frame_row("display list, on", "dlist_on", f"{BARE} dlist, NWBENCH_LIGHTING=1:"),
+    frame_row("empty frame through platform/", "empty_layer", f"{LAYER}:"),
+    frame_row("empty frame, bare SDL2", "empty_sdl", f"{BARE} empty:"),
+] + [
+    frame_row(f"frame step {width}x{height}, lighting {light}", f"size_{width}x{height}_{light}",
+              f'{PROGRAM} plan "{light}" on a {width}x{height} screen:')
+    for width, height in SIZES[1:] for light in ("off", "on")
+] + [
+    time_row("start: answer to first frame", "startup_ms", "ms", f'{PROGRAM} result "startup_ms"'),
+    time_row("bare SDL2: window, context, first frame's recorded calls, swap", "bare_startup_ms", "ms",
+             f'{BARE} startup result "startup_ms"'),
+    time_row("F1 to full screen", "f1_full_ms", "ms", f'{PROGRAM} first result "f1_ms"'),
+    time_row("bare SDL2: the same after a destroy, full screen", "bare_f1_full_ms", "ms",
+             f'{BARE} startup first result "f1_ms"'),
+    time_row("F1 back to window", "f1_window_ms", "ms", f'{PROGRAM} second result "f1_ms"'),
+    time_row("bare SDL2: the same after a destroy, window", "bare_f1_window_ms", "ms",
+             f'{BARE} startup second result "f1_ms"'),
+    time_row("under openbox: F1 to full screen", "wm_f1_full_ms", "ms", f'{PROGRAM} under openbox: first "f1_ms"'),
+    time_row("under openbox: bare SDL2, full screen", "wm_bare_f1_full_ms", "ms",
+             f'{BARE} startup under openbox: first "f1_ms"'),
+    time_row("under openbox: F1 back to window", "wm_f1_window_ms", "ms", f'{PROGRAM} under openbox: second "f1_ms"'),
+    time_row("under openbox: bare SDL2, window", "wm_bare_f1_window_ms", "ms",
+             f'{BARE} startup under openbox: second "f1_ms"'),
+    time_row("first run, empty shader cache: start-up", "cold_startup_ms", "ms",
+             f'{PROGRAM}, empty shader cache: "startup_ms"'),
+    time_row("first run, empty shader cache: bare SDL2 start-up", "cold_bare_startup_ms", "ms",
+             f'{BARE} startup, empty shader cache: "startup_ms"'),
+    time_row("peak memory VmHWM", "vmhwm_mib", "MiB", f'{PROGRAM} result "vmhwm_kb"'),
+    ratio_row("start-up: nightwalk / bare SDL2", "ratio_startup", "startup_ms over bare_startup_ms"),
+    ratio_row("F1 to full screen: nightwalk / bare SDL2", "ratio_f1_full", "f1_full_ms over bare_f1_full_ms"),
+    ratio_row("F1 back to window: nightwalk / bare SDL2", "ratio_f1_window", "f1_window_ms over bare_f1_window_ms"),
+    ratio_row("under openbox: F1 to full screen, nightwalk / bare SDL2", "wm_ratio_f1_full",
+              "wm_f1_full_ms over wm_bare_f1_full_ms"),
+    ratio_row("under openbox: F1 back to window, nightwalk / bare SDL2", "wm_ratio_f1_window",
+              "wm_f1_window_ms over wm_bare_f1_window_ms"),
+    ratio_row("first run, empty shader cache: start-up, nightwalk / bare SDL2", "cold_ratio_startup",
+              "cold_startup_ms over cold_bare_startup_ms"),
+    span_row("start-up: answer to first frame", "startup"),
+    span_row("F1 to full screen", "f1_full"),
+    span_row("F1 back to window", "f1_window"),
+    span_row("first run, empty shader cache: start-up", "startup", "cold_"),
+    Row("neighbours", "frame step / bare replay, lighting off", "ratio_step_off", "ratio",
+        f'{PROGRAM} plan "pairs_off": result "segment"', "rounds", 3),
+    Row("neighbours", "frame step / bare replay, lighting on", "ratio_step_on", "ratio",
+        f'{PROGRAM} plan "pairs_on": result "segment"', "rounds", 3),
+    Row("neighbours", "platform/ empty frame / bare SDL2 empty frame", "ratio_empty", "ratio",
+        f'{LAYER} NWBENCH_PAIRS: result "segment"', "rounds", 3),
+    Row("neighbours", "frame step / bare replay, CPU instructions per frame (exact)",
+        ("ir_program_total", "ir_replay_total"), "ratio", "callgrind, whole process", "exact", 4),
+    Row("neighbours", "platform/ empty frame / bare SDL2, CPU instructions per frame (exact)",
+        ("ir_empty_layer_total", "ir_empty_sdl_total"), "ratio", "callgrind, whole process", "exact", 4),
+    Row("instructions", "own binary (nightwalk: app/, render/, scene/, platform/; replay: the player)",
+        ("ir_program_own", "ir_replay_own"), "instructions per frame", "callgrind, the binary's own code", "exact", 0),
+    Row("instructions", "libm called from it", ("ir_program_libm", "ir_replay_libm"), "instructions per frame",
+        "callgrind, the binary's calls into libm", "exact", 0),
+    Row("instructions", "whole process (GL, GLU, driver, SDL included)", ("ir_program_total", "ir_replay_total"),
+        "instructions per frame", "callgrind, whole process", "exact", 0),
+    Row("empty_instructions", "own binary", ("ir_empty_layer_own", "ir_empty_sdl_own"), "instructions per frame",
+        "callgrind, the binary's own code", "exact", 0),
+    Row("empty_instructions", "whole process", ("ir_empty_layer_total", "ir_empty_sdl_total"),
+        "instructions per frame", "callgrind, whole process", "exact", 0),
+    web_row("web page fps, lighting off", "web_{backend}_page_off", "fps", 1),
+    web_row("web page fps, lighting on", "web_{backend}_page_on", "fps", 1),
+    web_row("web page fps, paced by the browser's frame callback", "web_{backend}_page_paced_off", "fps", 1),
+    web_row("bare-best WebGL page fps, lighting off", "web_{backend}_bare_off", "fps", 1),
+    web_row("bare-best WebGL page fps, lighting on", "web_{backend}_bare_on", "fps", 1),
+    web_row("web page ms per frame in its closing readPixels, off / on",
+            ("web_{backend}_page_off_wait_ms", "web_{backend}_page_on_wait_ms"), "ms per frame", 2),
+    web_row("web page ms per frame outside it, off / on",
+            ("web_{backend}_page_off_own_ms", "web_{backend}_page_on_own_ms"), "ms per frame", 2),
+    web_row("bare-best page ms per frame in its readPixels, off / on",
+            ("web_{backend}_bare_off_wait_ms", "web_{backend}_bare_on_wait_ms"), "ms per frame", 2),
+    web_row("bare-best page ms per frame outside it, off / on",
+            ("web_{backend}_bare_off_own_ms", "web_{backend}_bare_on_own_ms"), "ms per frame", 2),
+    web_row("ratio web page / bare-best page, lighting off", "ratio_web_{backend}_bare_off", "ratio", 3),
+    web_row("ratio web page / bare-best page, lighting on", "ratio_web_{backend}_bare_on", "ratio", 3),
+    web_row("ratio web page / native frame step, lighting off", "ratio_web_{backend}_native_off", "ratio", 3),
+    web_row("ratio web page / native frame step, lighting on", "ratio_web_{backend}_native_on", "ratio", 3),
+]
+
+
+def rows_of(table):
+    return [row for row in ROWS if row.table == table]
+
+
+def print_rounds(table, samples, with_cpu=False, backend=None, name=""):
+    """The rows of one table whose figures were measured: min | median | max over the rounds."""
+    for row in rows_of(table):
+        keys = row.name if isinstance(row.name, tuple) else (row.name,)
+        keys = [key.format(backend=backend) for key in keys]
+        label = row.label.format(name=name)
+        if not all(key in samples for key in keys):
+            continue
+        if len(keys) > 1:
+            pairs = [triple(samples[key], row.digits).split(" | ") for key in keys]
+            print(f"| {label} | " + " | ".join(" / ".join(values) for values in zip(*pairs)) + " |")
+        elif with_cpu:
+            print(f"| {label} | {triple(samples[keys[0]], row.digits)} | {triple(samples[keys[0] + '_cpu'], 3)} |")
+        else:
+            print(f"| {label} | {triple(samples[keys[0]], row.digits)} |")
+
+
 def print_table(figures, args, calls_per_frame, recorder_note):
     s = figures.samples
     info = figures.info
@@ -494,87 +652,46 @@ def print_table(figures, args, calls_per_frame, recorder_note):
     print()
     print("| figure | fps min | median | max | CPU ms min | median | max |")
     print("|---|---|---|---|---|---|---|")
-    frame_rows = [
-        ("frame step, lighting off", "step_off"), ("bare replay of its calls, off", "replay_off"),
-        ("display list of its calls, off", "dlist_off"), ("frame step, lighting on", "step_on"),
-        ("bare replay, on", "replay_on"), ("display list, on", "dlist_on"),
-        ("empty frame through platform/", "empty_layer"), ("empty frame, bare SDL2", "empty_sdl"),
-    ]
-    for width, height in SIZES[1:]:
-        for light in ("off", "on"):
-            frame_rows.append((f"frame step {width}x{height}, lighting {light}", f"size_{width}x{height}_{light}"))
-    for label, key in frame_rows:
-        if key in s:
-            print(f"| {label} | {triple(s[key], 1)} | {triple(s[key + '_cpu'], 3)} |")
+    print_rounds("frame", s, with_cpu=True)
     print()
     print("| figure | min | median | max |")
     print("|---|---|---|---|")
-    for label, key in (("start: answer to first frame (ms)", "startup_ms"),
-                       ("bare SDL2: window, context, first frame's recorded calls, swap (ms)", "bare_startup_ms"),
-                       ("F1 to full screen (ms)", "f1_full_ms"),
-                       ("bare SDL2: the same after a destroy, full screen (ms)", "bare_f1_full_ms"),
-                       ("F1 back to window (ms)", "f1_window_ms"),
-                       ("bare SDL2: the same after a destroy, window (ms)", "bare_f1_window_ms"),
-                       ("under openbox: F1 to full screen (ms)", "wm_f1_full_ms"),
-                       ("under openbox: bare SDL2, full screen (ms)", "wm_bare_f1_full_ms"),
-                       ("under openbox: F1 back to window (ms)", "wm_f1_window_ms"),
-                       ("under openbox: bare SDL2, window (ms)", "wm_bare_f1_window_ms"),
-                       ("first run, empty shader cache: start-up (ms)", "cold_startup_ms"),
-                       ("first run, empty shader cache: bare SDL2 start-up (ms)", "cold_bare_startup_ms"),
-                       ("peak memory VmHWM (MiB)", "vmhwm_mib")):
-        if key in s:
-            print(f"| {label} | {triple(s[key], 1)} |")
+    for row in rows_of("time"):
+        if row.name in s:
+            print(f"| {row.label} ({row.unit}) | {triple(s[row.name], row.digits)} |")
     print()
     print("| ratio to bare SDL2 doing the same work, per round | min | median | max |")
     print("|---|---|---|---|")
-    for label, key in (("start-up: nightwalk / bare SDL2", "ratio_startup"),
-                       ("F1 to full screen: nightwalk / bare SDL2", "ratio_f1_full"),
-                       ("F1 back to window: nightwalk / bare SDL2", "ratio_f1_window"),
-                       ("under openbox: F1 to full screen, nightwalk / bare SDL2", "wm_ratio_f1_full"),
-                       ("under openbox: F1 back to window, nightwalk / bare SDL2", "wm_ratio_f1_window"),
-                       ("first run, empty shader cache: start-up, nightwalk / bare SDL2", "cold_ratio_startup")):
-        if key in s:
-            print(f"| {label} | {triple(s[key], 2)} |")
+    print_rounds("ratio", s)
     if "ir_span_program_startup" in info:
         print()
         print("Instructions per span (callgrind on exactly the timed span, llvmpipe single-threaded; exact):")
         print("| span | nightwalk | bare SDL2 doing the same work | ratio |")
         print("|---|---|---|---|")
-        for label, prefix, span in (("start-up: answer to first frame", "", "startup"),
-                                    ("F1 to full screen", "", "f1_full"), ("F1 back to window", "", "f1_window"),
-                                    ("first run, empty shader cache: start-up", "cold_", "startup")):
-            mine, bare = info[f"ir_span_{prefix}program_{span}"], info[f"ir_span_{prefix}bare_{span}"]
-            print(f"| {label} | {mine / 1e6:.1f} M | {bare / 1e6:.1f} M | {mine / bare:.3f} |")
+        for row in rows_of("span"):
+            mine, bare = (info[key] for key in row.name)
+            print(f"| {row.label} | {mine / 1e6:.1f} M | {bare / 1e6:.1f} M | {mine / bare:.3f} |")
     print()
     print("| ratio of neighbouring segments in one process (target <= 1.03) | by frame time: min | median | max "
           "| by main-thread CPU: min | median | max |")
     print("|---|---|---|---|---|---|---|")
-    for label, key in (("frame step / bare replay, lighting off", "ratio_step_off"),
-                       ("frame step / bare replay, lighting on", "ratio_step_on"),
-                       ("platform/ empty frame / bare SDL2 empty frame", "ratio_empty")):
-        if key in s:
-            print(f"| {label} | {triple(s[key], 3)} | {triple(s[key + '_cpu'], 3)} |")
-    if "ir_program_total" in info:
-        print(f"| frame step / bare replay, CPU instructions per frame (exact) | | "
-              f"{info['ir_program_total'] / info['ir_replay_total']:.4f} | | | | |")
-        print(f"| platform/ empty frame / bare SDL2, CPU instructions per frame (exact) | | "
-              f"{info['ir_empty_layer_total'] / info['ir_empty_sdl_total']:.4f} | | | | |")
+    for row in rows_of("neighbours"):
+        if row.summary == "rounds" and row.name in s:
+            print(f"| {row.label} | {triple(s[row.name], row.digits)} | {triple(s[row.name + '_cpu'], 3)} |")
+        elif row.summary == "exact" and all(key in info for key in row.name):
+            print(f"| {row.label} | | {info[row.name[0]] / info[row.name[1]]:.{row.digits}f} | | | | |")
     print()
     if "ir_program_own" in info:
         frames = args.callgrind_frames
         print(f"CPU instructions per frame (callgrind, {frames} frames, llvmpipe single-threaded; exact):")
-        print("| code | nightwalk frame step | bare replay loop |")
-        print("|---|---|---|")
-        print(f"| own binary (nightwalk: app/, render/, scene/, platform/; replay: the player) | "
-              f"{info['ir_program_own']:.0f} | {info['ir_replay_own']:.0f} |")
-        print(f"| libm called from it | {info['ir_program_libm']:.0f} | {info['ir_replay_libm']:.0f} |")
-        print(f"| whole process (GL, GLU, driver, SDL included) | {info['ir_program_total']:.0f} | "
-              f"{info['ir_replay_total']:.0f} |")
-        print()
-        print("| empty frame | through platform/ | bare SDL2 |")
-        print("|---|---|---|")
-        print(f"| own binary | {info['ir_empty_layer_own']:.0f} | {info['ir_empty_sdl_own']:.0f} |")
-        print(f"| whole process | {info['ir_empty_layer_total']:.0f} | {info['ir_empty_sdl_total']:.0f} |")
+        for header, table in (("| code | nightwalk frame step | bare replay loop |", "instructions"),
+                              ("| empty frame | through platform/ | bare SDL2 |", "empty_instructions")):
+            if table == "empty_instructions":
+                print()
+            print(header)
+            print("|---|---|---|")
+            for row in rows_of(table):
+                print(f"| {row.label} | " + " | ".join(f"{info[key]:.{row.digits}f}" for key in row.name) + " |")
     elif "callgrind" in info:
         print(f"CPU instructions: {info['callgrind']}")
     if any(key.startswith("web_") for key in s):
@@ -629,7 +746,7 @@ def main():
             recorder_note = check_recorder_covers_every_call(bins["record"])
             recorded = run([bins["record"]], main_display, args.root,
                            dict(env, NWBENCH_RECORD=calls, NWBENCH_PLAN="off", NWBENCH_SECONDS=0.1))
-            calls_per_frame = values_of(recorded, "recorded")[0][1]
+            calls_per_frame = result_of(recorded, "recorded", "calls_per_frame")
             check_pictures(figures, bins, args.root, main_display, calls, env)
             for number in range(args.runs):
                 print(f"round {number + 1}/{args.runs}", file=sys.stderr, flush=True)

@@ -1,6 +1,6 @@
 // bench/frame_meter.h - the frame clock every benchmark binary shares: a monotonic clock, a
 // segment meter (warm-up frames, then frames counted for a fixed time) and the result lines the
-// runner (bench/bench_run.py) reads: "NWBENCH <key> <value>...".
+// runner (bench/bench_run.py) reads (bench/result_line.h).
 #pragma once
 
 #include <algorithm>
@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+
+#include "bench/result_line.h"
 
 inline uint64_t bench_now_ns()
 {
@@ -87,10 +89,15 @@ inline void meter_print(FrameMeter& meter, const char* label)
 {
     std::sort(meter.intervals, meter.intervals + meter.frames);
     double median_s = meter.intervals[meter.frames / 2] * 1e-9;
-    std::printf("NWBENCH fps %s %.3f median_fps %.3f thread_ms %.4f process_ms %.4f frames %d seconds %.4f\n",
-                label, meter.frames / meter.elapsed, 1.0 / median_s, meter.thread_ms, meter.process_ms,
-                meter.frames, meter.elapsed);
-    std::fflush(stdout);
+    ResultLine("fps")
+        .text("segment", label)
+        .number("mean_fps", meter.frames / meter.elapsed, 3)
+        .number("median_fps", 1.0 / median_s, 3)
+        .number("thread_ms", meter.thread_ms, 4)
+        .number("process_ms", meter.process_ms, 4)
+        .integer("frames", meter.frames)
+        .number("seconds", meter.elapsed, 4)
+        .end();
 }
 
 // FNV-1a over the back buffer's pixels, read before the swap: the same picture gives the same sum.
@@ -104,13 +111,19 @@ inline void print_frame_checksum(void* (*get_proc)(const char*), int width, int 
     read_pixels(0, 0, width, height, 0x1908 /* GL_RGBA */, 0x1401 /* GL_UNSIGNED_BYTE */, pixels);
     uint64_t sum = 14695981039346656037ull;
     for (int i = 0; i < width * height * 4; ++i) sum = (sum ^ pixels[i]) * 1099511628211ull;
-    std::printf("NWBENCH checksum %016llx\n", static_cast<unsigned long long>(sum));
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(sum));
+    ResultLine("checksum").text("sum", hex).end();
 }
 
 // One segment of an alternating series, for ratios of neighbours (which cancels slow drift).
 inline void print_segment(FrameMeter& meter, const char* series, const char* side)
 {
     std::sort(meter.intervals, meter.intervals + meter.frames);
-    std::printf("NWBENCH segment %s %s fps %.3f ms %.5f\n", series, side,
-                1e9 / meter.intervals[meter.frames / 2], meter.thread_ms);
+    ResultLine("segment")
+        .text("series", series)
+        .text("side", side)
+        .number("median_fps", 1e9 / meter.intervals[meter.frames / 2], 3)
+        .number("thread_ms", meter.thread_ms, 5)
+        .end();
 }

@@ -156,7 +156,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             if (meter.seen == meter.warm_frames + callgrind_frames) {
                 CALLGRIND_TOGGLE_COLLECT;
                 CALLGRIND_STOP_INSTRUMENTATION;
-                std::printf("NWBENCH callgrind_frames %d\n", callgrind_frames);
+                ResultLine("callgrind_frames").integer("frames", callgrind_frames).end();
                 return 0;
             }
         } else if (meter_frame(meter, now)) {
@@ -166,8 +166,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         }
     }
     meter_print(meter, "empty_layer");
-    std::printf("NWBENCH event_calls_per_empty_peek %.3f\n",
+    ResultLine("event_calls_per_empty_peek")
+        .number("calls",
                 static_cast<double>(poll_calls + pump_calls + peep_calls - polls_at_start) /
-                    static_cast<double>(empty_peeks - peeks_at_start));
+                    static_cast<double>(empty_peeks - peeks_at_start),
+                3)
+        .end();
     return 0;
 }

@@ -3,7 +3,7 @@
 // here and forward to SDL (RTLD_NEXT). The box answers at once (from a child process, as SDL's
 // X11 box runs in one); every swap runs the plan named
 // by NWBENCH_PLAN (comma-separated: off, on, f1, cg<frames>), pushing SDL key events as a user
-// would, and prints "NWBENCH" result lines. Then it closes the window through the close button.
+// would, and prints result lines (bench/result_line.h). Then it closes the window through the close button.
 // NWBENCH_CG_SPANS makes start-up (answer to first swap) and each F1 switch (the last swap of
 // the old window to the first of the new one) callgrind parts of their own.
 #include <SDL.h>
@@ -87,7 +87,8 @@ void print_memory()
     std::FILE* status = std::fopen("/proc/self/status", "r");
     char line[256];
     while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0) std::printf("NWBENCH vmhwm_kb %ld\n", std::atol(line + 6));
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            ResultLine("vmhwm_kb").integer("kb", std::atol(line + 6)).end();
     }
     if (status != nullptr) std::fclose(status);
 }
@@ -102,15 +103,20 @@ const char* renderer_name()
 
 void print_first_frame(SDL_Window* window, uint64_t now)
 {
-    std::printf("NWBENCH startup_ms %.3f\n", (now - answered_at) * 1e-6);
-    std::printf("NWBENCH renderer %s\n", renderer_name());
+    ResultLine("startup_ms").number("ms", (now - answered_at) * 1e-6, 3).end();
+    ResultLine("renderer").text("name", renderer_name()).end();
     int r = 0, g = 0, b = 0, depth = 0;
     SDL_GL_GetAttribute(SDL_GL_RED_SIZE, &r);
     SDL_GL_GetAttribute(SDL_GL_GREEN_SIZE, &g);
     SDL_GL_GetAttribute(SDL_GL_BLUE_SIZE, &b);
     SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
-    std::printf("NWBENCH visual r%d g%d b%d depth%d swap_interval %d\n", r, g, b, depth,
-                SDL_GL_GetSwapInterval());
+    ResultLine("visual")
+        .integer("r", r)
+        .integer("g", g)
+        .integer("b", b)
+        .integer("depth", depth)
+        .integer("swap_interval", SDL_GL_GetSwapInterval())
+        .end();
     int width = 0, height = 0;
     const char* size = std::getenv("NWBENCH_SIZE");
     if (size != nullptr && std::sscanf(size, "%dx%d", &width, &height) == 2)
@@ -134,7 +140,11 @@ void print_viewport(const char* label)
         reinterpret_cast<void(APIENTRY*)(GLenum, GLint*)>(SDL_GL_GetProcAddress("glGetIntegerv"));
     GLint viewport[4] = {0, 0, 0, 0};
     get_integers(GL_VIEWPORT, viewport);
-    std::printf("NWBENCH size %s %dx%d\n", label, viewport[2], viewport[3]);
+    ResultLine("size")
+        .text("segment", label)
+        .integer("width", viewport[2])
+        .integer("height", viewport[3])
+        .end();
 }
 
 void swap_replay_window()
@@ -215,7 +225,7 @@ bool run_step(SDL_Window* window, Uint32 id, uint64_t now, bool new_window)
         if (plan.step_frame == 2 && !new_window) callgrind_span_begin();
         if (!new_window) return plan.step_frame > 1000;  // never switched: the runner reports it
         callgrind_span_end("f1");
-        std::printf("NWBENCH f1_ms %.3f\n", (now - plan.last_swap) * 1e-6);
+        ResultLine("f1_ms").number("ms", (now - plan.last_swap) * 1e-6, 3).end();
         return true;
     }
     if (step.compare(0, 2, "cg") == 0) {
@@ -227,7 +237,7 @@ bool run_step(SDL_Window* window, Uint32 id, uint64_t now, bool new_window)
         if (plan.step_frame < plan.meter.warm_frames + frames) return false;
         CALLGRIND_TOGGLE_COLLECT;
         CALLGRIND_STOP_INSTRUMENTATION;
-        std::printf("NWBENCH callgrind_frames %d\n", frames);
+        ResultLine("callgrind_frames").integer("frames", frames).end();
         return true;
     }
     std::fprintf(stderr, "bench: unknown plan step '%s'\n", step.c_str());

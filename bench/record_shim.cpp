@@ -14,6 +14,7 @@
 
 #include "bench/call_list.h"
 #include "bench/record_control.h"
+#include "bench/result_line.h"
 
 namespace {
 
@@ -254,8 +255,10 @@ void record_swap_done(int swap_number, const char* path)
     }
     long calls = 0, swaps = 0;
     count_calls(recorded, recorded.frame_begin, recorded.frame_end, &calls, &swaps);
-    std::printf("NWBENCH recorded calls_per_frame %ld words %zu\n", calls,
-                recorded.frame_end - recorded.frame_begin);
+    ResultLine("recorded")
+        .integer("calls_per_frame", calls)
+        .integer("words", static_cast<long>(recorded.frame_end - recorded.frame_begin))
+        .end();
 }
 
 // Every GL 1.1 and GLU entry of platform/gl_calls.h: record, then forward to the real library.

@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // bench/web_fps.js - the web build's frame rate in headless Chromium beside a bare WebGL page of
-// the same frame, printed as NWBENCH lines for bench_run.py, on two WebGL backends: SwiftShader
+// the same frame, printed as result lines for bench_run.py, on two WebGL backends: SwiftShader
 // (the tests' flags) and ANGLE on Mesa's llvmpipe through EGL, the closest to the native build.
 //
 // For each backend: one frame of the page, lighting off and on, is recorded as WebGL calls (in a
@@ -260,15 +260,15 @@ async function main() {
       if (lit.share >= 0.999) throw new Error("the recorded frames with lighting off and on look the same");
       for (const light of ["off", "on"]) {
         const f = frameFigures(JSON.parse(traces[light].json));
-        console.log(`NWBENCH webgl_frame ${backend} ${light} calls ${f.calls} draws ${f.draws} upload_bytes ${f.bytes}`);
+        result("webgl_frame", { backend, light, calls: f.calls, draws: f.draws, upload_bytes: f.bytes });
       }
       const { browser, close } = await launch(backend);
       try {
         const bares = {};
         for (const light of ["off", "on"]) {
           bares[light] = await openBare(browser, traces[light], warmup);
-          console.log(`NWBENCH webgl_bare ${backend} ${light} calls ${bares[light].calls} draws ${bares[light].draws} ` +
-                      `picture_share ${bares[light].share.toFixed(5)}`);
+          result("webgl_bare", { backend, light, calls: bares[light].calls, draws: bares[light].draws,
+                                 picture_share: rounded(bares[light].share, 5) });
         }
         const s = await openPage(browser, url, "?unpaced", warmup, false);
         const page = { page: s.page, session: s };
@@ -284,15 +284,13 @@ async function main() {
             const who = turn % 2 === 0 ? page : bare;
             await runOnly(who);
             const m = await segment(who.page, who === page ? pageTimes : bareTimes, seconds);
-            console.log(`NWBENCH web ${backend} ${who === page ? "page" : "bare"}_${light} ${m.fps.toFixed(3)} ` +
-                        `frames ${m.frames} seconds ${m.seconds.toFixed(4)} readpixels_ms ${m.wait.toFixed(3)}`);
+            webSegment(backend, `${who === page ? "page" : "bare"}_${light}`, m);
           }
         }
         for (const tab of [bares.off, bares.on, page]) await tab.page.close();
         const paced = await openPage(browser, url, "", warmup, false);
         const m = await segment(paced.page, pageTimes, seconds);
-        console.log(`NWBENCH web ${backend} page_paced_off ${m.fps.toFixed(3)} frames ${m.frames} seconds ${m.seconds.toFixed(4)} ` +
-                    `readpixels_ms ${m.wait.toFixed(3)}`);
+        webSegment(backend, "page_paced_off", m);
       } finally {
         await close();
       }
@@ -300,6 +298,21 @@ async function main() {
       server.close();
     }
   }
+}
+
+// One result line for the runner: "NWBENCH " and a JSON object naming its figure, as the native
+// programs write them (bench/result_line.h); numbers rounded to the digits the table can use.
+function result(figure, fields) {
+  console.log(`NWBENCH ${JSON.stringify({ figure, ...fields })}`);
+}
+
+function rounded(value, digits) {
+  return Number(value.toFixed(digits));
+}
+
+function webSegment(backend, segment, m) {
+  result("web", { backend, segment, mean_fps: rounded(m.fps, 3), frames: m.frames, seconds: rounded(m.seconds, 4),
+                  readpixels_ms: rounded(m.wait, 3) });
 }
 
 main().catch((error) => { console.error(`bench: ${error.message}`); process.exitCode = 1; });
