@@ -5,14 +5,13 @@ window, and F1 again full screen as before."""
 
 import os
 import shutil
-import subprocess
 import sys
 
 import pytest
 
 from harness import wine
 from harness.platforms import START
-from harness.xdisplay import WINDOW_TIMEOUT, Failure, die_with_parent, wait_until
+from harness.xdisplay import WINDOW_TIMEOUT, Failure, wait_until
 
 SCREEN = "640x480x16"   # the program's own mode: full screen is granted
 MANAGERS = {
@@ -31,18 +30,7 @@ class LinuxUnderManager(wine.ManagedLinuxPlatform):
     def _start_window_manager(self):
         home = os.path.join(self.tmp, "wm-home")
         os.makedirs(home, exist_ok=True)
-        log = open(os.path.join(self.tmp, "wm.log"), "wb")
-        self.wm = subprocess.Popen(self.command, env=self.environment({"HOME": home}), cwd=home,
-                                   stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                   start_new_session=True, preexec_fn=die_with_parent)
-        log.close()
-        check = self.desktop.atom("_NET_SUPPORTING_WM_CHECK")
-
-        def running():
-            if self.wm.poll() is not None:
-                raise Failure(f"{self.command[0]} ended with {self.wm.returncode}")
-            return self.desktop.root.get_full_property(check, 0) is not None
-        wait_until(running, WINDOW_TIMEOUT, f"{self.command[0]} to manage the screen")
+        super()._start_window_manager(self.command, {"HOME": home}, home)
 
     def client_windows(self, name):
         """Viewable windows named name, up to three levels inside a frame (icewm nests two)."""

@@ -9,29 +9,8 @@
 
 #include "platform/fake/fake_hooks.h"
 #include "tests/support/key_sequences.h"
-#include "tests/support/recording_gl.h"
 
-// What the fake asks of its tests (tests/support/fake_hooks.cpp has the same, reporting to
-// GoogleTest): the recording GL's contexts and entry points; a complaint ends the run.
-int fake_gl_create_context()
-{
-    return rec_create_context();
-}
-void fake_gl_make_current(int context_id)
-{
-    rec_make_current(context_id);
-}
-void fake_gl_delete_context(int context_id)
-{
-    rec_delete_context(context_id);
-}
-void (*fake_gl_proc(const char* name))(void)
-{
-    std::string asked = name;
-    if (asked == "glActiveTextureARB") return reinterpret_cast<void (*)()>(&rec_glActiveTextureARB);
-    if (asked == "glMultiTexCoord2fARB") return reinterpret_cast<void (*)()>(&rec_glMultiTexCoord2fARB);
-    return nullptr;
-}
+// The fake's complaints end the run (its GL hooks are tests/support/fake_gl_hooks.cpp's).
 void fake_test_failure(const std::string& message)
 {
     fprintf(stderr, "key_sequence_fuzz: %s\n", message.c_str());

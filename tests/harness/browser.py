@@ -844,6 +844,15 @@ class BrowserPlatform(platforms.Platform):
             return Picture(image.convert("RGB"))
 
 
+def puppeteer_engine_missing(engine):
+    """Why an engine puppeteer drives cannot run here (its Debian package, puppeteer-core), or None."""
+    if not os.access(engine.executable, os.X_OK):
+        return f"{engine.package} is not installed (scripts/setup test installs it)"
+    if not os.path.isdir(os.path.join(WEB_MODULES, "puppeteer-core")):
+        return "web/node_modules is missing (scripts/setup test runs npm ci)"
+    return None
+
+
 @platforms.register
 class ChromiumPlatform(BrowserPlatform):
     """Headless Chromium with SwiftShader's WebGL. Its sandbox needs a user without root's
@@ -852,13 +861,8 @@ class ChromiumPlatform(BrowserPlatform):
     name = engine = "chromium"
     executable = os.environ.get("CHROMIUM") or shutil.which("chromium") or "/usr/bin/chromium"
 
-    @classmethod
-    def engine_missing(cls):
-        if not os.access(cls.executable, os.X_OK):
-            return "chromium is not installed (scripts/setup test installs it)"
-        if not os.path.isdir(os.path.join(WEB_MODULES, "puppeteer-core")):
-            return "web/node_modules is missing (scripts/setup test runs npm ci)"
-        return None
+    package = "chromium"
+    engine_missing = classmethod(puppeteer_engine_missing)
 
     def open_page(self):
         args = ["--headless", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
@@ -884,13 +888,8 @@ class FirefoxPlatform(BrowserPlatform):
     escape_in_full_screen = False   # Esc leaves full screen, and the page never sees it
     executable = shutil.which("firefox-esr") or shutil.which("firefox") or "/usr/bin/firefox-esr"
 
-    @classmethod
-    def engine_missing(cls):
-        if not os.access(cls.executable, os.X_OK):
-            return "firefox-esr is not installed (scripts/setup test installs it)"
-        if not os.path.isdir(os.path.join(WEB_MODULES, "puppeteer-core")):
-            return "web/node_modules is missing (scripts/setup test runs npm ci)"
-        return None
+    package = "firefox-esr"
+    engine_missing = classmethod(puppeteer_engine_missing)
 
     def open_page(self):
         return PuppeteerPage("firefox", self.executable, [], *(self.phone or self.size),

@@ -177,9 +177,11 @@ class WindowManaged:
     def _prepare(self):
         """What a subclass sets up before openbox starts (openbox gets its environment())."""
 
-    def _start_window_manager(self):
-        log = open(os.path.join(self.tmp, "openbox.log"), "wb")
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.environment(),
+    def _start_window_manager(self, command=("openbox", "--sm-disable"), env=None, cwd=None):
+        """Starts command as the display's window manager and waits until it manages the screen;
+        env: what its environment() gets besides, cwd: where it runs."""
+        log = open(os.path.join(self.tmp, "window-manager.log"), "wb")
+        self.wm = subprocess.Popen(list(command), env=self.environment(env), cwd=cwd,
                                    stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                                    start_new_session=True, preexec_fn=die_with_parent)
         log.close()
@@ -187,9 +189,9 @@ class WindowManaged:
 
         def running():
             if self.wm.poll() is not None:
-                raise Failure(f"openbox ended with {self.wm.returncode}")
+                raise Failure(f"{command[0]} ended with {self.wm.returncode}")
             return self.desktop.root.get_full_property(check, 0) is not None
-        wait_until(running, WINDOW_TIMEOUT, "openbox to manage the screen")
+        wait_until(running, WINDOW_TIMEOUT, f"{command[0]} to manage the screen")
 
     def _stop_window_manager(self):
         if self.wm is not None and self.wm.poll() is None:
