@@ -248,7 +248,7 @@ class PuppeteerPage:
         try:
             self.proc.stdin.write((json.dumps(request) + "\n").encode())
             self.proc.stdin.flush()
-        except BrokenPipeError:
+        except (BrokenPipeError, ValueError):  # ValueError: its pipe is already closed here
             raise Failure(f"the page driver has ended ({self.proc.poll()})") from None
         result = [None]
 
@@ -526,7 +526,11 @@ class BrowserProgram:
                           f"{state['status']!r}\nlog: {state['log']!r}")
 
     def stdout(self):
-        self.state()
+        """The page's log; the last one read once the page cannot be asked any more."""
+        try:
+            self.state()
+        except Failure:
+            pass
         return self.last_state.get("log", "")
 
     def stderr(self):
