@@ -13,7 +13,9 @@
  * - The core checks handles and states before it asks: a window passed in is one this backend
  *   realised and has not destroyed, a context one it created and has not deleted.
  * - An operation never sends window messages itself; a backend reports what happened through
- *   native_deliver_event (from inside native_poll_events only).
+ *   native_deliver_event, from inside native_poll_events or, for a system that calls the backend
+ *   back at any time (a web page), from anywhere: the core then keeps the event for the next
+ *   poll, in its order with the keys.
  */
 #ifndef NIGHTWALK_PLATFORM_NATIVE_H
 #define NIGHTWALK_PLATFORM_NATIVE_H
@@ -138,8 +140,13 @@ void native_poll_events(void);
 /* Called when a PeekMessageA finds nothing to return. */
 void native_idle(void);
 
-/* Defined by the core: turns one native event into the Win32 messages a window sees. */
+/* Defined by the core: turns one native event into the Win32 messages a window sees. Inside
+ * native_poll_events it is applied at once; outside a poll it waits for the next one, in the
+ * order it came (a key then goes to whichever window has the focus after the window events
+ * delivered before it). */
 void native_deliver_event(const NativeEvent* event);
+/* Defined by the core: whether the keys delivered so far leave the key down for the program. */
+bool native_key_held(int virtual_key);
 
 /* ---- Seams for a test backend ----
  * The core defines each of these as a weak default (platform/core/test_seams.cpp: no call fails,

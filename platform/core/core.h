@@ -89,8 +89,17 @@ void reset_contexts();
 // ---- Message queue (message_queue.cpp) ----
 // Queues a posted message; false when the queue is full.
 bool post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-// Queues keyboard input for the focus window (or the active one as a system key).
+// Queues keyboard input for the focus window (or the active one as a system key); outside a poll,
+// for the window that has the focus at the next one.
 void queue_key_input(int vk, int scan_code, bool extended, bool down, bool repeat);
+// Whether the input queue has the key down (a press queued, its release not yet).
+bool key_held(int vk);
+// Inside native_poll_events, where what a backend delivers is applied at once.
+bool polling_native_events();
+// A window event that came outside a poll waits for the next one, behind the input before it.
+void wait_for_poll(const NativeEvent& event);
+// A native window gone: its waiting events go with it (the backend may reuse the pointer).
+void forget_waiting_events(const NativeWindow* window);
 // The scan code Windows reports for a virtual key (US layout), 0 for one it has none for.
 int windows_scan_code(int virtual_key);
 void drop_messages_for(HWND window);
@@ -101,6 +110,8 @@ void reset_queue();
 void check_screen_saver();
 // Input seen now (a key, the pointer, a message box answered): the saver's idle time starts over.
 void note_input();
+// A window event (close, minimise, restore, focus, size) as the window's procedures see it, now.
+void apply_native_event(const NativeEvent& event);
 void reset_events();
 
 // ---- Display model (display_model.cpp) ----

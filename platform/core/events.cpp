@@ -108,10 +108,25 @@ void native_deliver_event(const NativeEvent* event)
                             event->down, event->repeat);
         return;
     }
+    // Outside a poll no procedure may run: the event waits, in order with the keys.
+    if (!polling_native_events()) {
+        wait_for_poll(*event);
+        return;
+    }
+    apply_native_event(*event);
+}
+
+bool native_key_held(int virtual_key)
+{
+    return key_held(virtual_key);
+}
+
+void apply_native_event(const NativeEvent& event)
+{
     // Events of windows the core does not know (already destroyed) are dropped.
-    WindowRecord* record = find_window_by_native(event->window);
+    WindowRecord* record = find_window_by_native(event.window);
     if (record == nullptr || record->destroying) return;
-    switch (event->kind) {
+    switch (event.kind) {
     case native_close_button:
         // Posted, so the program's own dispatch runs it through DefWindowProcA to WM_CLOSE.
         post_message(record->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -136,7 +151,7 @@ void native_deliver_event(const NativeEvent* event)
     case native_focus_gained:
         if (!record->minimised) activate_window(record);
         break;
-    case native_resized: resize_window_record(record, event->width, event->height); break;
+    case native_resized: resize_window_record(record, event.width, event.height); break;
     case native_key:
     case native_pointer: break;
     }

@@ -2,7 +2,8 @@
 // backend polls its events), then posted ones, then the quit flag, then keyboard input. Fixed-size rings, so
 // taking a message never allocates. The input ring holds as many messages as Windows' queue does; a
 // burst beyond that is coalesced (each key keeps its last transition), never cut off, so no release
-// is ever lost.
+// is ever lost. What a backend reports outside a poll waits in the input ring, in its order, until
+// the next PeekMessageA: a key without a window yet, a window event as a mark (its event kept aside).
 #include <chrono>
 
 #include "platform/core/core.h"
@@ -24,6 +25,16 @@ InputRing input_ring;
 bool quit_pending = false;  // set by PostQuitMessage, taken as WM_QUIT once nothing is posted
 int quit_code = 0;
 bool key_is_down[256];  // by virtual key, as the input queue last saw it
+const UINT mark_message = 0;
+bool polling = false;  // inside native_poll_events: what the backend delivers is applied at once
+
+// Window events that came outside a poll, each behind its mark in the input ring: a message
+// with no window and WM_NULL's number, whose lParam is the slot here. Each window keeps only the
+// newest event of each sort (see same_sort), so a few slots a window are enough.
+const int max_waiting_events = max_windows * 4 * 2;
+NativeEvent waiting_events[max_waiting_events];
+bool waiting_in_use[max_waiting_events];
+int unsettled = 0;  // marks and keys without a window in the input ring
 
 DWORD tick_now()
 {
@@ -62,6 +73,17 @@ bool matches(const MSG& msg, HWND window, UINT filter_min, UINT filter_max)
     return msg.message >= filter_min && msg.message <= filter_max;
 }
 
+// Input that waits for the next poll: a mark, or a key whose window is not chosen yet.
+bool is_unsettled(const MSG& item)
+{
+    return item.hwnd == nullptr;
+}
+
+bool is_mark(const MSG& item)
+{
+    return item.hwnd == nullptr && item.message == mark_message;
+}
+
 // Copies the first matching message into *msg (and removes it with PM_REMOVE).
 template <typename R>
 bool take(R& ring, MSG* msg, HWND window, UINT filter_min, UINT filter_max, UINT remove)
@@ -82,7 +104,7 @@ void keep_only(R& ring, Keep keep)
 {
     int kept = 0;
     for (int i = 0; i < ring.count; ++i) {
-        const MSG& item = ring.items[(ring.head + i) % R::capacity];
+        MSG& item = ring.items[(ring.head + i) % R::capacity];
         if (!keep(item)) continue;
         if (kept != i) ring.items[(ring.head + kept) % R::capacity] = item;
         ++kept;
@@ -107,23 +129,85 @@ int window_slot(HWND window)
 // transition of every key survives, in the order the keys last changed). What a program's key
 // table ends as is what the keyboard is; a press and release that both would have been taken
 // before the program looked again are gone. At most one message per window and key is left, far
-// below the capacity.
+// below the capacity. Keys still without a window count as one more window; marks all stay.
 void coalesce_input()
 {
-    static bool seen[max_windows][256];
+    static bool seen[max_windows + 1][256];
     for (auto& window_keys : seen) {
         for (bool& key : window_keys) key = false;
     }
     bool last_of_key[InputRing::capacity];
     for (int i = input_ring.count - 1; i >= 0; --i) {
         const MSG& item = input_ring.items[(input_ring.head + i) % InputRing::capacity];
-        int slot = window_slot(item.hwnd);
+        if (is_mark(item)) {
+            last_of_key[i] = true;
+            continue;
+        }
+        int slot = item.hwnd == nullptr ? max_windows : window_slot(item.hwnd);
         bool& key_seen = seen[slot < 0 ? 0 : slot][item.wParam & 0xFF];
         last_of_key[i] = slot < 0 || !key_seen;
         key_seen = true;
     }
     int index = 0;
     keep_only(input_ring, [&last_of_key, &index](const MSG&) { return last_of_key[index++]; });
+    unsettled = 0;
+    for (int i = 0; i < input_ring.count; ++i) {
+        if (is_unsettled(input_ring.items[(input_ring.head + i) % InputRing::capacity])) ++unsettled;
+    }
+}
+
+void push_input(const MSG& item)
+{
+    if (input_ring.count == InputRing::capacity) coalesce_input();
+    if (!push(input_ring, item.hwnd, item.message, item.wParam, item.lParam)) return;
+    if (is_unsettled(item)) ++unsettled;
+}
+
+// A key message's window and kind, from the focus as it is now: false when no window of the
+// program has the focus or is active, and the key goes elsewhere.
+bool bind_key(MSG& key)
+{
+    HWND target = focus_window != nullptr ? focus_window : active_window;
+    if (target == nullptr) return false;
+    int vk = static_cast<int>(key.wParam & 0xFF);
+    bool down = key.message == WM_KEYDOWN;
+    bool alt_context = (key.lParam >> 29) & 1;
+    // Alt combinations, Alt and F10 are system keys; so is every key while nothing has the focus.
+    bool system = focus_window == nullptr || alt_context || vk == VK_MENU || vk == VK_F10;
+    key.hwnd = target;
+    key.message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    return true;
+}
+
+// The two events are of one sort: the newer one says all the older one did (a window's focus,
+// its minimised state, its size, a close asked).
+bool same_sort(const NativeEvent& a, const NativeEvent& b)
+{
+    auto sort = [](NativeEventKind kind) {
+        switch (kind) {
+        case native_minimised:
+        case native_restored: return 1;
+        case native_focus_lost:
+        case native_focus_gained: return 2;
+        case native_resized: return 3;
+        default: return 4;
+        }
+    };
+    return a.window == b.window && sort(a.kind) == sort(b.kind);
+}
+
+// Takes the waiting events' marks out of the input ring where keep(event) fails.
+template <typename Keep>
+void keep_marks(Keep keep)
+{
+    keep_only(input_ring, [&keep](const MSG& item) {
+        if (!is_mark(item)) return true;
+        int slot = static_cast<int>(item.lParam);
+        if (keep(waiting_events[slot])) return true;
+        waiting_in_use[slot] = false;
+        --unsettled;
+        return false;
+    });
 }
 
 // The character TranslateMessage derives from a key-down, 0 for keys without one (US layout).
@@ -159,20 +243,78 @@ void queue_key_input(int vk, int scan_code, bool extended, bool down, bool repea
     bool alt_held = key_is_down[VK_MENU];
     bool was_down = key_is_down[vk];
     key_is_down[vk] = down;
-    HWND target = focus_window != nullptr ? focus_window : active_window;
-    if (target == nullptr) return;
-    // Alt combinations, Alt and F10 are system keys; so is every key while nothing has the focus.
-    bool system = focus_window == nullptr || alt_held || vk == VK_MENU || vk == VK_F10;
-    UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     LPARAM lparam = 1 | (static_cast<LPARAM>(scan_code & 0xFF) << 16);
     if (extended) lparam |= LPARAM(1) << 24;
-    if (system && (alt_held || (vk == VK_MENU && down))) lparam |= LPARAM(1) << 29;
+    if (alt_held || (vk == VK_MENU && down)) lparam |= LPARAM(1) << 29;
     if (!down || repeat || was_down) lparam |= LPARAM(1) << 30;
     if (!down) lparam |= LPARAM(1) << 31;
-    if (input_ring.count == InputRing::capacity) coalesce_input();
-    push(input_ring, target, message, static_cast<WPARAM>(vk),
-         static_cast<LPARAM>(static_cast<uint32_t>(lparam)));
+    MSG key{nullptr,
+            static_cast<UINT>(down ? WM_KEYDOWN : WM_KEYUP),
+            static_cast<WPARAM>(vk),
+            static_cast<LPARAM>(static_cast<uint32_t>(lparam)),
+            0,
+            {0, 0}};
+    // Outside a poll the key goes to whichever window has the focus at the next one, after the
+    // window events that came before it.
+    if (polling && !bind_key(key)) return;
+    push_input(key);
 }
+
+bool polling_native_events()
+{
+    return polling;
+}
+
+bool key_held(int vk)
+{
+    return vk > 0 && vk < 256 && key_is_down[vk];
+}
+
+void wait_for_poll(const NativeEvent& event)
+{
+    keep_marks([&event](const NativeEvent& waiting) { return !same_sort(waiting, event); });
+    for (int slot = 0; slot < max_waiting_events; ++slot) {
+        if (waiting_in_use[slot]) continue;
+        waiting_in_use[slot] = true;
+        waiting_events[slot] = event;
+        push_input(MSG{nullptr, mark_message, 0, static_cast<LPARAM>(slot), 0, {0, 0}});
+        return;
+    }
+}
+
+void forget_waiting_events(const NativeWindow* window)
+{
+    keep_marks([window](const NativeEvent& waiting) { return waiting.window != window; });
+}
+
+namespace {
+
+// What came since the last poll, in its order: the keys up to a mark go to the focus window as it
+// is then, the mark's event is applied, and so on.
+void settle_waiting_input()
+{
+    while (unsettled > 0) {
+        bool mark_found = false;
+        NativeEvent mark_event{};
+        keep_only(input_ring, [&](MSG& item) {
+            if (mark_found || !is_unsettled(item)) return true;
+            --unsettled;
+            if (is_mark(item)) {
+                int slot = static_cast<int>(item.lParam);
+                mark_event = waiting_events[slot];
+                waiting_in_use[slot] = false;
+                mark_found = true;
+                return false;
+            }
+            return bind_key(item);
+        });
+        if (!mark_found) break;
+        apply_native_event(mark_event);
+    }
+    unsettled = 0;
+}
+
+}  // namespace
 
 void drop_messages_for(HWND window)
 {
@@ -184,6 +326,8 @@ void reset_queue()
 {
     posted_ring.count = 0;
     input_ring.count = 0;
+    unsettled = 0;
+    for (bool& in_use : waiting_in_use) in_use = false;
     quit_pending = false;
     quit_code = 0;
     for (bool& down : key_is_down) down = false;
@@ -195,7 +339,10 @@ BOOL WINAPI PeekMessageA(MSG* msg, HWND window, UINT filter_min, UINT filter_max
         set_last_error(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    settle_waiting_input();
+    polling = true;
     native_poll_events();
+    polling = false;
     check_screen_saver();
     if (take(posted_ring, msg, window, filter_min, filter_max, remove)) return TRUE;
     if (quit_pending) {

@@ -179,7 +179,9 @@ void destroy_window_record(WindowRecord* record)
         // The native window goes between WM_DESTROY and WM_NCDESTROY, with no context current
         // on it; a full-screen window takes its display mode with it.
         forget_window_contexts(record->handle);
-        native_destroy_window(record->native);
+        NativeWindow* native = record->native;
+        native_destroy_window(native);
+        forget_waiting_events(native);
         record->native = nullptr;
         record->full_screen = false;
     }

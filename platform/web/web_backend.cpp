@@ -206,8 +206,7 @@ EM_JS(void, show_context_note, (int state), {
 
 // ---- The backend's books ----
 
-const int max_windows = 8;
-NativeWindow windows[max_windows];
+NativeWindow windows[web_max_windows];
 const int max_contexts = 16;
 NativeContext contexts[max_contexts];
 double last_yield_ms = 0;  // when the program last gave the browser its turn
@@ -218,14 +217,6 @@ Slot* free_slot(Slot (&slots)[count])
 {
     for (Slot& slot : slots) {
         if (!slot.in_use) return &slot;
-    }
-    return nullptr;
-}
-
-NativeWindow* window_of_canvas(int canvas)
-{
-    for (NativeWindow& window : windows) {
-        if (window.in_use && window.canvas == canvas) return &window;
     }
     return nullptr;
 }
@@ -306,8 +297,8 @@ void selector_of(int canvas, char* selector, size_t size)
     std::snprintf(selector, size, "#window-%d", canvas);
 }
 
-// The canvas with its callbacks gone; its keys stay queued for whichever window has the focus
-// when they are taken.
+// The canvas with its callbacks gone; keys already delivered go to whichever window has the focus
+// when the program takes them.
 void remove_canvas(int canvas)
 {
     web_forget_canvas(canvas);
@@ -365,6 +356,23 @@ void leave_fullscreen()
 }
 
 }  // namespace
+
+NativeWindow* web_window_of_canvas(int canvas)
+{
+    for (NativeWindow& window : windows) {
+        if (window.in_use && window.canvas == canvas) return &window;
+    }
+    return nullptr;
+}
+
+int web_windows(NativeWindow** shown)
+{
+    int count = 0;
+    for (NativeWindow& window : windows) {
+        if (window.in_use) shown[count++] = &window;
+    }
+    return count;
+}
 
 NativeWindow* native_realise_window(const NativeWindowSpec* request)
 {
@@ -530,28 +538,8 @@ void native_show_cursor(bool shown)
 // The browser keeps the screen on while the page plays; nothing here can change that.
 void native_allow_screen_saver(bool) {}
 
-void native_poll_events()
-{
-    PageEvent input;
-    while (web_next_input(&input)) {
-        NativeEvent& event = input.event;
-        event.window = window_of_canvas(input.canvas);
-        if (event.kind == native_key) {
-            native_deliver_event(&event);
-            continue;
-        }
-        if (input.canvas != 0) {
-            if (event.window != nullptr) native_deliver_event(&event);
-            continue;
-        }
-        // The tab's visibility is every window's.
-        for (NativeWindow& window : windows) {
-            if (!window.in_use) continue;
-            event.window = &window;
-            native_deliver_event(&event);
-        }
-    }
-}
+// The page's input reached the core as the browser reported it (web_input.cpp).
+void native_poll_events() {}
 
 // A loop that only polls (a minimised window draws nothing and never swaps) still lets the page
 // live.

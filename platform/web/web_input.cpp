@@ -1,6 +1,7 @@
 // platform/web/web_input.cpp - the page's input for the web backend: keys of the document (those
-// of the page's on-screen keys too), each canvas's focus and the tab's visibility, queued as the
-// browser reports them (while the program yields) for the next native_poll_events.
+// of the page's on-screen keys too), each canvas's focus and the tab's visibility, delivered to the
+// core as the browser reports them (while the program yields); the core keeps them, in order, for
+// the next poll.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,38 +23,7 @@ EM_JS(int, focused_canvas, (), {
 });
 // clang-format on
 
-// As many as Windows' queue holds. Past that (nobody polled through a burst) a key's event takes
-// the place of the newest one queued for the same key, so the key still ends as the keyboard left
-// it; anything else is dropped, as Windows drops it.
-const int max_inputs = 10000;
-PageEvent inputs[max_inputs];
-int input_head = 0, input_count = 0;
-
-void push_input(const PageEvent& input)
-{
-    if (input_count < max_inputs) {
-        inputs[(input_head + input_count) % max_inputs] = input;
-        ++input_count;
-        return;
-    }
-    if (input.event.kind != native_key) return;
-    for (int i = input_count - 1; i >= 0; --i) {
-        PageEvent& queued = inputs[(input_head + i) % max_inputs];
-        if (queued.event.kind == native_key && queued.event.virtual_key == input.event.virtual_key) {
-            queued = input;
-            return;
-        }
-    }
-}
-
-void push_window_event(int canvas, NativeEventKind kind)
-{
-    NativeEvent event{};
-    event.kind = kind;
-    push_input(PageEvent{event, canvas});
-}
-
-void push_key(int canvas, int vk, bool down, bool repeat, bool extended)
+void deliver_key(int vk, bool down, bool repeat, bool extended)
 {
     NativeEvent event{};
     event.kind = native_key;
@@ -61,7 +31,16 @@ void push_key(int canvas, int vk, bool down, bool repeat, bool extended)
     event.down = down;
     event.repeat = repeat;
     event.extended = extended;
-    push_input(PageEvent{event, canvas});
+    native_deliver_event(&event);
+}
+
+void deliver_window_event(NativeWindow* window, NativeEventKind kind)
+{
+    if (window == nullptr) return;
+    NativeEvent event{};
+    event.kind = kind;
+    event.window = window;
+    native_deliver_event(&event);
 }
 
 // Browsers' keyCode is Windows' virtual-key code for the keys this program can see, except for a
@@ -98,30 +77,24 @@ int canvas_of(void* user_data)
     return static_cast<int>(reinterpret_cast<intptr_t>(user_data));
 }
 
-bool held[256];  // keys that went down in one of the program's canvases and are not up yet
-
 // A key as the program gets it: down only in a canvas with the focus, up wherever it is released.
 // When F1 replaces the canvas, the keyboard is nowhere for a moment; Windows hands the new window
 // the keys still held.
 void take_key(int vk, bool down, bool repeat, bool extended)
 {
-    int canvas = focused_canvas();
-    if (vk <= 0 || vk > 254 || (canvas == 0 && !held[vk])) return;
-    if (down && canvas == 0) return;  // a repeat while no canvas has the focus
-    held[vk] = down;
-    push_key(canvas, vk, down, down && repeat, extended);
+    if (vk <= 0 || vk > 254) return;
+    if (focused_canvas() == 0 && (down || !native_key_held(vk))) return;
+    deliver_key(vk, down, down && repeat, extended);
 }
 
 // A page hears no key that is released while it lacks the keyboard (another element, tab or
 // program has it), so every key held in the canvas goes up as the canvas loses the keyboard: a key
 // must never stay down for the program after the user let it go. One still held when the canvas
 // gets the keyboard back goes down again with its next keydown there, a repeat included.
-void release_held_keys(int canvas)
+void release_held_keys()
 {
     for (int vk = 1; vk < 255; ++vk) {
-        if (!held[vk]) continue;
-        held[vk] = false;
-        push_key(canvas, vk, false, false, false);
+        if (native_key_held(vk)) deliver_key(vk, false, false, false);
     }
 }
 
@@ -141,8 +114,9 @@ EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void*)
 EM_BOOL on_focus(int type, const EmscriptenFocusEvent*, void* user_data)
 {
     bool gained = type == EMSCRIPTEN_EVENT_FOCUS;
-    if (!gained) release_held_keys(canvas_of(user_data));
-    push_window_event(canvas_of(user_data), gained ? native_focus_gained : native_focus_lost);
+    if (!gained) release_held_keys();
+    deliver_window_event(web_window_of_canvas(canvas_of(user_data)),
+                         gained ? native_focus_gained : native_focus_lost);
     return EM_FALSE;
 }
 
@@ -150,8 +124,11 @@ EM_BOOL on_focus(int type, const EmscriptenFocusEvent*, void* user_data)
 EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* event, void*)
 {
     // Not every browser takes the focus from a canvas in a tab that is hidden.
-    if (event->hidden) release_held_keys(focused_canvas());
-    push_window_event(0, event->hidden ? native_minimised : native_restored);
+    if (event->hidden) release_held_keys();
+    NativeWindow* windows[web_max_windows];
+    int count = web_windows(windows);
+    for (int i = 0; i < count; ++i)
+        deliver_window_event(windows[i], event->hidden ? native_minimised : native_restored);
     return EM_FALSE;
 }
 
@@ -191,23 +168,4 @@ void web_forget_canvas(int canvas)
     selector_of(canvas, selector, sizeof(selector));
     emscripten_set_focus_callback(selector, nullptr, EM_FALSE, nullptr);
     emscripten_set_blur_callback(selector, nullptr, EM_FALSE, nullptr);
-    // The canvas's focus changes go with it; keys stay queued for whichever window has the
-    // focus when they are taken, as keyboard input does on Windows.
-    int kept = 0;
-    for (int i = 0; i < input_count; ++i) {
-        PageEvent input = inputs[(input_head + i) % max_inputs];
-        if (input.canvas == canvas && input.event.kind != native_key) continue;
-        if (input.canvas == canvas) input.canvas = 0;
-        inputs[(input_head + kept++) % max_inputs] = input;
-    }
-    input_count = kept;
-}
-
-bool web_next_input(PageEvent* input)
-{
-    if (input_count == 0) return false;
-    *input = inputs[input_head];
-    input_head = (input_head + 1) % max_inputs;
-    --input_count;
-    return true;
 }

@@ -1,21 +1,18 @@
-// platform/web/web_internal.h - what the web backend's operations take from its input
-// (web_input.cpp): the page's keys, focus changes and visibility, queued as the browser reports
-// them, for native_poll_events.
+// platform/web/web_internal.h - what the web backend's two halves share: the operations'
+// windows (web_backend.cpp) and the page's input (web_input.cpp), which delivers to the core as
+// the browser reports it.
 #pragma once
 
 #include "platform/native.h"
 
-// A native event as the page reported it; its window is the canvas's, named at the poll.
-struct PageEvent {
-    NativeEvent event;  // native_key, native_focus_lost / _gained, native_minimised / _restored
-    int canvas;         // 0: the whole page (the tab's visibility), or a key no canvas had
-};
+const int web_max_windows = 8;
+// The window a canvas shows, NULL for none (any more).
+NativeWindow* web_window_of_canvas(int canvas);
+// The windows the page shows, at most web_max_windows; their count.
+int web_windows(NativeWindow** windows);
 
 // Takes the canvas's focus changes from now on; the first canvas also starts the page's keys and
 // visibility.
 void web_watch_canvas(int canvas);
-// Before the canvas goes: its queued focus changes go too, its keys stay for whichever window has
-// the focus when they are taken.
+// Before the canvas goes: no focus change of it is heard any more.
 void web_forget_canvas(int canvas);
-// What the page received since the last call, oldest first.
-bool web_next_input(PageEvent* input);

@@ -1,6 +1,7 @@
 // Message queue rules of the platform layer (the core, driven through the fake backend).
 #include <gtest/gtest.h>
 
+#include "platform/core/core_view.h"
 #include "platform/fake/fake_control.h"
 #include "tests/support/window_setup.h"
 
@@ -263,4 +264,90 @@ TEST(message_queue, a_burst_past_the_capacity_keeps_the_last_transition_of_every
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYUP));
     EXPECT_EQ(msg.wParam, static_cast<WPARAM>('D'));
     EXPECT_EQ(static_cast<uint32_t>(msg.lParam) & 0xC0000000u, 0xC0000000u);
+}
+
+namespace {
+
+// What a backend whose system calls it back at any time (a web page) does: delivers at once,
+// outside any poll.
+void deliver_now(NativeEventKind kind, HWND window)
+{
+    CoreWindowView view{};
+    ASSERT_TRUE(core_window_view(window, &view));
+    NativeEvent event{};
+    event.kind = kind;
+    event.window = view.native;
+    native_deliver_event(&event);
+}
+
+void key_now(int vk, bool down, bool repeat = false)
+{
+    NativeEvent event{};
+    event.kind = native_key;
+    event.virtual_key = vk;
+    event.down = down;
+    event.repeat = repeat;
+    native_deliver_event(&event);
+}
+
+}  // namespace
+
+TEST(message_queue, events_delivered_outside_a_poll_wait_for_the_next_one_in_their_order)
+{
+    HWND window = shown_window();
+    key_now('D', true);
+    deliver_now(native_focus_lost, window);
+    key_now('T', true);  // nothing of the program has the keyboard by then
+    EXPECT_EQ(fake_log_count("WM_"), 0) << "a procedure ran outside the program's own calls:\n"
+                                        << fake_log_dump();
+    EXPECT_TRUE(native_key_held('D'));
+
+    MSG msg = sentinel();
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>('D'));
+    EXPECT_EQ(msg.hwnd, window);
+    EXPECT_TRUE(fake_log_has_in_order({"WM_ACTIVATE w=0x0", "WM_KILLFOCUS"})) << fake_log_dump();
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) << "T reached the window";
+
+    // The canvas clicked and a key pressed before the program looked: the key goes to the window
+    // that got the focus, not elsewhere.
+    deliver_now(native_focus_gained, window);
+    key_now('A', true);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>('A'));
+    EXPECT_EQ(msg.hwnd, window);
+    EXPECT_EQ(core_view().focus_window, window);
+}
+
+TEST(message_queue, a_burst_outside_a_poll_keeps_the_last_transition_of_every_key)
+{
+    HWND window = shown_window();
+    key_now('T', true);
+    for (int i = 0; i < 12000; ++i) key_now('D', true, i > 0);
+    key_now('D', false);
+    bool keys[256] = {};
+    keys['D'] = true;  // a lost release would leave it so
+    EXPECT_LE(drain_keys(keys), 10000);
+    EXPECT_FALSE(keys['D']);
+    EXPECT_TRUE(keys['T']);
+    EXPECT_FALSE(native_key_held('D'));
+    EXPECT_EQ(core_view().focus_window, window);
+}
+
+TEST(message_queue, a_window_destroyed_while_its_event_waits_takes_the_event_with_it)
+{
+    HWND first = shown_window();
+    deliver_now(native_focus_lost, first);
+    ASSERT_TRUE(DestroyWindow(first));
+    // A new window, which a backend may give the same native window slot.
+    HWND second =
+        CreateWindowExA(0, "queue", "t", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(give_pixel_format(second));
+    ShowWindow(second, SW_SHOW);
+    MSG msg = sentinel();
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    EXPECT_EQ(core_view().active_window, second);
+    EXPECT_EQ(core_view().focus_window, second);
 }
