@@ -12,7 +12,6 @@ bool call_tracing = true;
 const struct {
     UINT message;
     const char* name;
-// clang-format off
 } message_names[] = {
     {WM_CREATE, "WM_CREATE"},
     {WM_DESTROY, "WM_DESTROY"},
@@ -41,7 +40,6 @@ const struct {
     {WM_SYSCOMMAND, "WM_SYSCOMMAND"},
     {WM_USER, "WM_USER"},
 };
-// clang-format on
 // clang-format on
 
 bool starts_with(const std::string& text, const std::string& prefix)

@@ -26,7 +26,6 @@ Uint32 destroyed_window = 0;  // the window whose reset KEYUPs are being dropped
 const struct {
     SDL_Keycode sym;
     KeySym keysym;
-// clang-format off
 } named_keys[] = {
     {SDLK_RETURN, XK_Return},        {SDLK_ESCAPE, XK_Escape},        {SDLK_BACKSPACE, XK_BackSpace},
     {SDLK_TAB, XK_Tab},              {SDLK_DELETE, XK_Delete},        {SDLK_CAPSLOCK, XK_Caps_Lock},
@@ -40,7 +39,6 @@ const struct {
     {SDLK_LALT, XK_Alt_L},           {SDLK_RCTRL, XK_Control_R},      {SDLK_RSHIFT, XK_Shift_R},
     {SDLK_RALT, XK_Alt_R},
 };
-// clang-format on
 // clang-format on
 
 // The X keysym of an SDL keycode, 0 when there is none here.
