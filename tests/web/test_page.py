@@ -208,6 +208,28 @@ def test_t_released_where_the_picture_lacks_the_keyboard_stops_the_walk(platform
     assert walked > 1.0, f"T pressed again did not walk ({walked:.2f})"
 
 
+def test_a_key_pressed_as_the_picture_gets_the_keyboard_back_reaches_the_program(platform, source):
+    """The canvas gets the keyboard back and T goes down in the same moment, before the program
+    looks: the press is the program's (its window has the keyboard by the time it takes it), and
+    the view walks until T comes up."""
+    program, window = platform.start_windowed(source)
+    platform.wait_for_focus(window)
+    lose_keyboard_by_a_click_beside_the_picture(platform, program)
+    away = picture_after(platform, program, window, 3)
+    platform.page.evaluate(f"""
+        var canvas = document.getElementById('{window}');
+        canvas.focus();
+        var event = new KeyboardEvent('keydown', {{key: 't', code: 'KeyT', bubbles: true, cancelable: true}});
+        Object.defineProperty(event, 'keyCode', {{get: function() {{ return 84; }}}});
+        canvas.dispatchEvent(event);
+        return document.activeElement === canvas;""")
+    try:
+        walked = picture_after(platform, program, window, 4).mean_abs_difference(away)
+    finally:
+        platform.keyup("t")
+    assert walked > 1.0, f"T pressed as the canvas got the keyboard did not walk ({walked:.2f})"
+
+
 def test_a_burst_of_key_events_leaves_no_key_down(platform, source):
     """Twelve thousand auto-repeats of D and then its release, all before the program looks: the
     release is not lost however full the page's queue is, and the view stops turning."""
