@@ -100,8 +100,10 @@ EM_JS(void, set_cursor_style, (int shown), {
 // clang-format on
 
 // Presents the frame: the browser shows the canvas once the program yields. Paced by the
-// browser's frame callback, or in a hidden tab (where that never comes) by a slow timer;
-// Module.unpaced (the benchmark's choice) yields through a message port instead.
+// browser's frame callback; Module.unpaced (the benchmark's choice) yields through a message port
+// instead. A hidden tab shows nothing, so a frame there waits until the tab shows again: a window
+// that lost the keyboard before its tab was hidden is not minimised for the program (Windows tells
+// only the active window it is minimised), and it would draw on.
 // clang-format off
 EM_ASYNC_JS(void, wait_for_frame, (), {
     Module.framesPresented = (Module.framesPresented | 0) + 1;
@@ -112,7 +114,12 @@ EM_ASYNC_JS(void, wait_for_frame, (), {
             channel.port1.onmessage = function() { resolve(); };
             channel.port2.postMessage(0);
         } else if (document.hidden) {
-            setTimeout(resolve, 100);
+            var shown = function() {
+                if (document.hidden) return;
+                document.removeEventListener("visibilitychange", shown);
+                resolve();
+            };
+            document.addEventListener("visibilitychange", shown);
         } else {
             requestAnimationFrame(function() { resolve(); });
         }

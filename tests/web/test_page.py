@@ -103,8 +103,6 @@ def test_keys_reach_the_program_only_from_its_canvas(platform, source):
 
 @pytest.mark.skip_engines({"webkit": "WebKitWebDriver's new tab is a window of its own, "
                                      "which leaves the page visible"})
-@pytest.mark.fails_on({"firefox": "in a hidden tab the program goes on drawing about one frame "
-                                  "a second (Firefox's rate for a hidden page's timers)"})
 def test_a_hidden_tab_draws_nothing_until_shown(platform, source):
     """A hidden tab is a minimised window: no frame is drawn until the tab shows again."""
     program, window = platform.start_windowed(source)
