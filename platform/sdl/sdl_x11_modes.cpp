@@ -192,8 +192,11 @@ int end_quietly(Display*)
 
 [[noreturn]] void run_guardian(int notes)
 {
-    // The program's group gets a terminal's Ctrl+C, Ctrl+\ and Ctrl+Z and a group's kill: they
-    // are the program's to handle. The guardian ends with the program's end of the pipe.
+    // The program's group gets a terminal's Ctrl+C, Ctrl+\ and Ctrl+Z: they are the program's to
+    // handle. A group of its own keeps the guardian out of a kill of the program's whole group
+    // (a supervisor's, a shell's kill -9 -PGID), which is just when the mode needs it. It ends with
+    // the program's end of the pipe.
+    setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, 0);
     const int theirs[] = {SIGINT,  SIGQUIT, SIGTERM, SIGHUP,  SIGTSTP, SIGTTIN,
                           SIGTTOU, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM};

@@ -101,13 +101,16 @@ def test_two_copies_give_the_desktop_its_own_mode_back(xorg_dummy, source, case)
             f"mode {xorg_dummy.mode()} after step {step + 1} ({action} of copy {which + 1})"
 
 
-@pytest.mark.parametrize("name", ["SIGKILL", "SIGSEGV", "SIGABRT", "SIGUSR1", "SIGUSR2",
-                                  "SIGALRM", "SIGXCPU"])
-def test_a_death_without_teardown_gives_the_desktop_mode_back(xorg_dummy, source, name):
+@pytest.mark.parametrize("name, whole_group", [
+    *((name, False) for name in ["SIGKILL", "SIGSEGV", "SIGABRT", "SIGUSR1", "SIGUSR2", "SIGALRM",
+                                 "SIGXCPU"]),
+    ("SIGKILL", True),  # the whole process group at once, as a supervisor's kill
+], ids=lambda value: {True: "whole_group", False: "program"}.get(value, value))
+def test_a_death_without_teardown_gives_the_desktop_mode_back(xorg_dummy, source, name, whole_group):
     """Killed in full screen by a signal no handler turns into the teardown: within a second
     the desktop has its mode again and nothing of the program is left running."""
     program, _ = _full_screen(xorg_dummy, source)
-    os.kill(program.pid, getattr(signal, name))
+    (os.killpg if whole_group else os.kill)(program.pid, getattr(signal, name))
     program.proc.wait(10)
     wait_until(lambda: xorg_dummy.mode() == DESKTOP, 1.0, f"the desktop mode after {name}")
     wait_until(lambda: not session_processes(program.pid), 1.0,
