@@ -10,15 +10,21 @@
 
 namespace {
 
-// The call to `impl` with a context checked by the entry point: inline, so that an entry point
-// is its check and one direct call.
-template <typename Ret, auto impl>
-struct Checked {
-    Gles2Context* context;
+// The current context, for the calls that may be made anywhere.
+inline Gles2Context* any_time()
+{
+    return gles2::current;
+}
 
+// An entry point's body: the context `check` gives, handed to `impl` with the call's arguments, or
+// the call's neutral value without one. Static and without state, so that it inlines to the check
+// and one direct call.
+template <typename Ret, Gles2Context* (*check)(), auto impl>
+struct Entry {
     template <typename... Args>
-    Ret operator()(Args... args) const
+    static Ret call(Args... args)
     {
+        Gles2Context* context = check();
         if (context == nullptr) return Ret();
         return impl(*context, args...);
     }
@@ -26,10 +32,10 @@ struct Checked {
 
 }  // namespace
 
-// The check of each in_begin value, then the call.
-#define GLES2_CALL_allowed(ret, name, args) Checked<ret, gles2::impl_##name>{gles2::current} args
+// What each in_begin value checks.
+#define GLES2_CALL_allowed(ret, name, args) Entry<ret, any_time, gles2::impl_##name>::call args
 #define GLES2_CALL_answered GLES2_CALL_allowed
-#define GLES2_CALL_error(ret, name, args) Checked<ret, gles2::impl_##name>{gles2::outside_begin()} args
+#define GLES2_CALL_error(ret, name, args) Entry<ret, gles2::outside_begin, gles2::impl_##name>::call args
 #define GLES2_CALL_none(ret, name, args) gles2::impl_##name args
 
 #define GLES2_ENTRY(ret, name, params, args, in_begin) \
