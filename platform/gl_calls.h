@@ -3,7 +3,12 @@
  * benchmark's recorder) defines or forwards, with its published signature. Each list is an X-macro:
  * a user defines X(return type, name, (parameters), (arguments), in_begin) and expands the list,
  * so a new call is one line here. in_begin says what GL does with the call between glBegin and
- * glEnd: `allowed`, or `error` (GL_INVALID_OPERATION, nothing else happens).
+ * glEnd, and what platform/gles2 checks before it hands a call on (gles2_entry_points.cpp):
+ *   `allowed`   GL takes it there; it needs a current context.
+ *   `error`     GL raises GL_INVALID_OPERATION there and nothing else happens.
+ *   `answered`  GL raises GL_INVALID_OPERATION there, as for `error`; platform/gles2 answers it
+ *               there as anywhere (glGetError reads and clears its flag).
+ *   `none`      allowed anywhere and needs no context: GLU's quadric objects.
  *
  * Include <GL/gl.h> and <GL/glu.h> (or render/gl_profile.h) first; this file declares nothing. */
 #ifndef NIGHTWALK_PLATFORM_GL_CALLS_H
@@ -27,7 +32,7 @@
     X(void, glMaterialfv, (GLenum face, GLenum pname, const GLfloat* params), (face, pname, params), allowed) \
     X(void, glGetIntegerv, (GLenum pname, GLint* params), (pname, params), error) \
     X(const GLubyte*, glGetString, (GLenum name), (name), error) \
-    X(GLenum, glGetError, (void), (), error) \
+    X(GLenum, glGetError, (void), (), answered) \
     X(void, glMatrixMode, (GLenum mode), (mode), error) \
     X(void, glLoadIdentity, (void), (), error) \
     X(void, glPushMatrix, (void), (), error) \
@@ -55,12 +60,12 @@
     X(void, glActiveTextureARB, (GLenum unit), (unit), error) \
     X(void, glMultiTexCoord2fARB, (GLenum unit, GLfloat s, GLfloat t), (unit, s, t), allowed)
 
-/* GLU: projection, view and quadric spheres. A quadric needs no context. */
+/* GLU: projection, view and quadric spheres. */
 #define NIGHTWALK_GLU_CALLS(X) \
     X(void, gluPerspective, (GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar), (fovy, aspect, zNear, zFar), error) \
     X(void, gluLookAt, (GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GLdouble centerY, GLdouble centerZ, GLdouble upX, GLdouble upY, GLdouble upZ), (eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ), error) \
-    X(GLUquadric*, gluNewQuadric, (void), (), allowed) \
-    X(void, gluDeleteQuadric, (GLUquadric* quad), (quad), allowed) \
+    X(GLUquadric*, gluNewQuadric, (void), (), none) \
+    X(void, gluDeleteQuadric, (GLUquadric* quad), (quad), none) \
     X(void, gluSphere, (GLUquadric* quad, GLdouble radius, GLint slices, GLint stacks), (quad, radius, slices, stacks), error)
 
 /* clang-format on */

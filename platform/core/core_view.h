@@ -1,6 +1,7 @@
-// platform/core/core_view.h - what a test backend (platform/fake) may read of the core's books,
-// and the few things it may ask of the core besides native_deliver_event: start over, post a
-// message, send what Windows itself sends. A backend for a real system needs none of this.
+// platform/core/core_view.h - what a test backend (platform/fake) and the tests above it may read
+// of the core's books, and the few things the backend may ask of the core besides
+// native_deliver_event: start over, post a message, send what Windows itself sends. A backend for
+// a real system needs none of this.
 #pragma once
 
 #include "platform/native.h"
@@ -25,7 +26,7 @@ struct CoreView {
     HWND newest_window;         // the most recently created window that still exists, or NULL
     int window_count;           // live windows
     bool display_mode_changed;  // from a successful CDS_FULLSCREEN change to the restore
-    int cursor_count;           // ShowCursor's display counter
+    int cursor_count;           // ShowCursor's display counter: 0 at start, the cursor shows while >= 0
     bool screen_saver_granted;  // the last saver or monitor-power request reached DefWindowProcA
     HGLRC current_context;      // NULL when none
     int context_count;

@@ -233,22 +233,6 @@ FakeMode fake_current_mode()
     return FakeMode{shown.width, shown.height, shown.bits};
 }
 
-bool fake_mode_changed()
-{
-    return core_view().display_mode_changed;
-}
-int fake_cursor_count()
-{
-    return core_view().cursor_count;
-}
-HGLRC fake_current_context()
-{
-    return core_view().current_context;
-}
-int fake_context_count()
-{
-    return core_view().context_count;
-}
 bool fake_screen_saver_allowed()
 {
     return core_view().screen_saver_granted;

@@ -2,7 +2,9 @@
 // The fake supplies the native operations (platform/native.h) below the same core the program
 // ships with, so every Win32 rule a test sees is the core's. Device events (keys, window events)
 // are queued here and delivered by the next PeekMessageA, as real input is: never in the middle
-// of a frame step. What the fake needs from the tests is in fake_hooks.h.
+// of a frame step. What the fake needs from the tests is in fake_hooks.h. The core's own books
+// (windows, active and focus window, contexts, the display change, the cursor counter) a test
+// reads from core_view() (platform/core/core_view.h).
 #pragma once
 
 #include <functional>
@@ -75,10 +77,6 @@ struct FakeMode {
 void fake_set_display_modes(std::initializer_list<FakeMode> modes);
 // The mode shown now: the desktop mode unless a full-screen window realised a changed one.
 FakeMode fake_current_mode();
-// True from a successful ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN) to the (NULL, 0) restore.
-bool fake_mode_changed();
-// ShowCursor's display counter (0 at start; the cursor shows while >= 0).
-int fake_cursor_count();
 // True when the last screen-saver or monitor-power request reached DefWindowProcA (allowed).
 bool fake_screen_saver_allowed();
 
@@ -96,13 +94,7 @@ struct FakeWindow {
 // The most recently created window that still exists, or NULL.
 HWND fake_window();
 FakeWindow fake_window_info(HWND window);
-int fake_window_count();
-HWND fake_active_window();
-HWND fake_focus_window();
 bool fake_class_registered(const char* class_name);
-// The current GL context (NULL when none) and how many exist.
-HGLRC fake_current_context();
-int fake_context_count();
 
 // ---- Call and message log ----
 // Platform calls are logged as "<Function> <args> -> <result>", e.g. "RegisterClassA OpenGL -> 1",

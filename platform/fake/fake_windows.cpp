@@ -26,19 +26,6 @@ FakeWindow fake_window_info(HWND window)
                       view.title};
 }
 
-int fake_window_count()
-{
-    return core_view().window_count;
-}
-
-HWND fake_active_window()
-{
-    return core_view().active_window;
-}
-HWND fake_focus_window()
-{
-    return core_view().focus_window;
-}
 bool fake_class_registered(const char* class_name)
 {
     return core_class_registered(class_name);

@@ -2,22 +2,12 @@
 // initial state, the current context, the extension entry points and the error flag.
 #include <cstdio>
 #include <cstring>
-#include <type_traits>
 
 #include "platform/gles2/gles2_internal.h"
 
 namespace gles2 {
 
 Gles2Context* current = nullptr;
-
-Gles2Context* outside_begin()
-{
-    if (current != nullptr && current->in_begin) {
-        raise(*current, GL_INVALID_OPERATION);
-        return nullptr;
-    }
-    return current;
-}
 
 void raise(Gles2Context& context, GLenum error)
 {
@@ -86,24 +76,6 @@ void reset_state(Gles2Context& context)
     gles2::reset_lighting(context);
 }
 
-void APIENTRY gles2_glActiveTextureARB(GLenum unit)
-{
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
-    if (unit != GL_TEXTURE0_ARB && unit != GL_TEXTURE1_ARB) return gles2::raise(*context, GL_INVALID_ENUM);
-    // ES's unit follows when a texture call needs it (gles2_texture.cpp).
-    context->active_unit = static_cast<int>(unit - GL_TEXTURE0_ARB);
-}
-
-// Allowed between glBegin and glEnd, as every current-attribute call.
-void APIENTRY gles2_glMultiTexCoord2fARB(GLenum unit, GLfloat s, GLfloat t)
-{
-    if (current == nullptr) return;
-    if (unit != GL_TEXTURE0_ARB && unit != GL_TEXTURE1_ARB) return gles2::raise(*current, GL_INVALID_ENUM);
-    current->texcoord[unit - GL_TEXTURE0_ARB][0] = s;
-    current->texcoord[unit - GL_TEXTURE0_ARB][1] = t;
-}
-
 }  // namespace
 
 Gles2Context* gles2_create_context(gles2_loader loader)
@@ -164,41 +136,36 @@ void gles2_destroy_context(Gles2Context* context)
     delete context;
 }
 
-gles2_proc gles2_get_proc_address(const char* name)
+void gles2::impl_glActiveTextureARB(Gles2Context& context, GLenum unit)
 {
-    if (name == nullptr) return nullptr;
-        // The extension's entries of platform/gl_calls.h, as gles2_<name>.
-#define GLES2_ARB_PROC(ret, entry, params, args, in_begin)                                          \
-    static_assert(std::is_same_v<decltype(&gles2_##entry), ret(APIENTRY*) params>, "as published"); \
-    if (std::strcmp(name, #entry) == 0) return reinterpret_cast<gles2_proc>(&gles2_##entry);
-    NIGHTWALK_GL_ARB_CALLS(GLES2_ARB_PROC)
-#undef GLES2_ARB_PROC
-    return nullptr;
+    if (unit != GL_TEXTURE0_ARB && unit != GL_TEXTURE1_ARB) return gles2::raise(context, GL_INVALID_ENUM);
+    // ES's unit follows when a texture call needs it (gles2_texture.cpp).
+    context.active_unit = static_cast<int>(unit - GL_TEXTURE0_ARB);
 }
 
-extern "C" {
+void gles2::impl_glMultiTexCoord2fARB(Gles2Context& context, GLenum unit, GLfloat s, GLfloat t)
+{
+    if (unit != GL_TEXTURE0_ARB && unit != GL_TEXTURE1_ARB) return gles2::raise(context, GL_INVALID_ENUM);
+    context.texcoord[unit - GL_TEXTURE0_ARB][0] = s;
+    context.texcoord[unit - GL_TEXTURE0_ARB][1] = t;
+}
 
 // The library's errors first, then those of ES (which the library's own calls may raise, the
 // draws it still holds included).
-GLenum GLAPIENTRY glGetError(void)
+GLenum gles2::impl_glGetError(Gles2Context& context)
 {
-    if (current == nullptr) return GL_NO_ERROR;
-    gles2::flush(*current);
-    GLenum error = current->error;
-    current->error = GL_NO_ERROR;
+    gles2::flush(context);
+    GLenum error = context.error;
+    context.error = GL_NO_ERROR;
     if (error != GL_NO_ERROR) return error;
     // A lost context's errors (WebGL's CONTEXT_LOST_WEBGL) are the page's, not the program's.
-    error = current->es.GetError();
-    return current->lost ? GL_NO_ERROR : error;
+    error = context.es.GetError();
+    return context.lost ? GL_NO_ERROR : error;
 }
 
-const GLubyte* GLAPIENTRY glGetString(GLenum name)
+const GLubyte* gles2::impl_glGetString(Gles2Context& context, GLenum name)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return nullptr;
     if (name == GL_VERSION) return reinterpret_cast<const GLubyte*>("1.1 nightwalk on OpenGL ES 2.0");
     if (name == GL_EXTENSIONS) return reinterpret_cast<const GLubyte*>("GL_ARB_multitexture");
-    return context->es.GetString(name);
+    return context.es.GetString(name);
 }
-
-}  // extern "C"

@@ -9,7 +9,6 @@
 
 #include "platform/gles2/gles2_internal.h"
 
-using gles2::current;
 using gles2::Vertex;
 
 namespace {
@@ -271,35 +270,27 @@ void forget_buffers(Gles2Context& context)
 
 }  // namespace gles2
 
-extern "C" {
-
-void GLAPIENTRY glBegin(GLenum mode)
+void gles2::impl_glBegin(Gles2Context& context, GLenum mode)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
-    if (!supported_mode(mode)) return gles2::raise(*context, GL_INVALID_ENUM);
-    gles2::begin_batch(*context, mode);
+    if (!supported_mode(mode)) return gles2::raise(context, GL_INVALID_ENUM);
+    gles2::begin_batch(context, mode);
 }
 
-void GLAPIENTRY glEnd(void)
+void gles2::impl_glEnd(Gles2Context& context)
 {
-    if (current == nullptr) return;
-    if (!current->in_begin) return gles2::raise(*current, GL_INVALID_OPERATION);
-    gles2::end_batch(*current);
+    if (!context.in_begin) return gles2::raise(context, GL_INVALID_OPERATION);
+    gles2::end_batch(context);
 }
 
 // Outside glBegin/glEnd a vertex has no primitive to join: GL leaves that undefined, here it is
 // dropped.
-void GLAPIENTRY glVertex3f(GLfloat x, GLfloat y, GLfloat z)
+void gles2::impl_glVertex3f(Gles2Context& context, GLfloat x, GLfloat y, GLfloat z)
 {
-    if (current != nullptr && current->in_begin) gles2::add_vertex(*current, x, y, z);
+    if (context.in_begin) gles2::add_vertex(context, x, y, z);
 }
 
-void GLAPIENTRY glTexCoord2f(GLfloat s, GLfloat t)
+void gles2::impl_glTexCoord2f(Gles2Context& context, GLfloat s, GLfloat t)
 {
-    if (current == nullptr) return;
-    current->texcoord[0][0] = s;
-    current->texcoord[0][1] = t;
+    context.texcoord[0][0] = s;
+    context.texcoord[0][1] = t;
 }
-
-}  // extern "C"

@@ -64,14 +64,12 @@ gles2::Vec4 last_sphere_normal(GLint stacks)
 
 }  // namespace
 
-extern "C" {
-
-GLUquadric* GLAPIENTRY gluNewQuadric(void)
+GLUquadric* gles2::impl_gluNewQuadric(void)
 {
     return new (std::nothrow) GLUquadric{0};
 }
 
-void GLAPIENTRY gluDeleteQuadric(GLUquadric* quadric)
+void gles2::impl_gluDeleteQuadric(GLUquadric* quadric)
 {
     delete quadric;
 }
@@ -79,21 +77,19 @@ void GLAPIENTRY gluDeleteQuadric(GLUquadric* quadric)
 // Stacks of slices-many quads between the boundaries, those at the poles triangles, drawn as
 // one strip with the current colour and texture coordinates. Invalid arguments draw nothing, as
 // GLU reports them and draws nothing.
-void GLAPIENTRY gluSphere(GLUquadric* quadric, GLdouble radius, GLint slices, GLint stacks)
+void gles2::impl_gluSphere(Gles2Context& context, GLUquadric* quadric, GLdouble radius, GLint slices,
+                           GLint stacks)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr || quadric == nullptr || slices < 2 || stacks < 1 || radius < 0) return;
+    if (quadric == nullptr || slices < 2 || stacks < 1 || radius < 0) return;
     quadric->draws++;
-    const std::vector<float>& strip = unit_sphere_strip(*context, slices, stacks);
+    const std::vector<float>& strip = unit_sphere_strip(context, slices, stacks);
     const float r = static_cast<float>(radius);
-    gles2::begin_batch(*context, GL_TRIANGLE_STRIP);
+    gles2::begin_batch(context, GL_TRIANGLE_STRIP);
     for (size_t k = 0; k + 2 < strip.size(); k += 3) {
         const float* unit = &strip[k];
-        context->normal = {{unit[0], unit[1], unit[2], 0}};
-        gles2::add_vertex(*context, unit[0] * r, unit[1] * r, unit[2] * r);
+        context.normal = {{unit[0], unit[1], unit[2], 0}};
+        gles2::add_vertex(context, unit[0] * r, unit[1] * r, unit[2] * r);
     }
-    gles2::end_batch(*context);
-    context->normal = last_sphere_normal(stacks);
+    gles2::end_batch(context);
+    context.normal = last_sphere_normal(stacks);
 }
-
-}  // extern "C"

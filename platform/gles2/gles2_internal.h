@@ -312,10 +312,43 @@ namespace gles2 {
 // The current context, or null (GL calls are then ignored).
 extern Gles2Context* current;
 
-// The current context when a call may be made now; raises GL_INVALID_OPERATION between glBegin
-// and glEnd (and returns null then).
-Gles2Context* outside_begin();
 void raise(Gles2Context& context, GLenum error);
+
+// The current context when a call may be made now; raises GL_INVALID_OPERATION between glBegin
+// and glEnd (and returns null then). Inline: every `error` call of platform/gl_calls.h asks it.
+inline Gles2Context* outside_begin()
+{
+    if (current != nullptr && current->in_begin) {
+        raise(*current, GL_INVALID_OPERATION);
+        return nullptr;
+    }
+    return current;
+}
+
+// What each call of platform/gl_calls.h does, as gles2::impl_<name>: its parameters after the
+// current context, which its entry point (gles2_entry_points.cpp) has checked as the list's
+// in_begin column says; a `none` call takes no context. Each is defined under its qualified name
+// (void gles2::impl_glEnable(Gles2Context& context, GLenum cap) { ... }), so that a definition
+// whose signature differs from the list does not compile.
+template <typename Function>
+struct WithContext;
+template <typename Ret, typename... Params>
+struct WithContext<Ret(Params...)> {
+    using type = Ret(Gles2Context&, Params...);
+};
+#define GLES2_IMPL_allowed(ret, name, params) WithContext<ret params>::type impl_##name;
+#define GLES2_IMPL_error GLES2_IMPL_allowed
+#define GLES2_IMPL_answered GLES2_IMPL_allowed
+#define GLES2_IMPL_none(ret, name, params) ret impl_##name params;
+#define GLES2_IMPL(ret, name, params, args, in_begin) GLES2_IMPL_##in_begin(ret, name, params)
+NIGHTWALK_GL_CALLS(GLES2_IMPL)
+NIGHTWALK_GL_ARB_CALLS(GLES2_IMPL)
+NIGHTWALK_GLU_CALLS(GLES2_IMPL)
+#undef GLES2_IMPL
+#undef GLES2_IMPL_none
+#undef GLES2_IMPL_answered
+#undef GLES2_IMPL_error
+#undef GLES2_IMPL_allowed
 
 // Matrices (gles2_matrix.cpp).
 Mat4 identity();

@@ -100,68 +100,53 @@ void cross3(const float a[3], const float b[3], float out[3])
 
 }  // namespace
 
-extern "C" {
-
-void GLAPIENTRY glMatrixMode(GLenum mode)
+void gles2::impl_glMatrixMode(Gles2Context& context, GLenum mode)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
     // The texture matrix is never set by the program: it stays the identity.
-    if (mode != GL_MODELVIEW && mode != GL_PROJECTION) return gles2::raise(*context, GL_INVALID_ENUM);
-    context->matrix_mode = mode;
+    if (mode != GL_MODELVIEW && mode != GL_PROJECTION) return gles2::raise(context, GL_INVALID_ENUM);
+    context.matrix_mode = mode;
 }
 
-void GLAPIENTRY glLoadIdentity(void)
+void gles2::impl_glLoadIdentity(Gles2Context& context)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
-    gles2::MatrixStack& stack = gles2::current_stack(*context);
+    gles2::MatrixStack& stack = gles2::current_stack(context);
     stack.entries[stack.depth - 1] = gles2::identity();
-    context->matrix_serial++;
+    context.matrix_serial++;
 }
 
-void GLAPIENTRY glPushMatrix(void)
+void gles2::impl_glPushMatrix(Gles2Context& context)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
-    gles2::MatrixStack& stack = gles2::current_stack(*context);
-    if (stack.depth == gles2::stack_limit) return gles2::raise(*context, GL_STACK_OVERFLOW);
+    gles2::MatrixStack& stack = gles2::current_stack(context);
+    if (stack.depth == gles2::stack_limit) return gles2::raise(context, GL_STACK_OVERFLOW);
     stack.entries[stack.depth] = stack.entries[stack.depth - 1];
     stack.depth++;
 }
 
-void GLAPIENTRY glPopMatrix(void)
+void gles2::impl_glPopMatrix(Gles2Context& context)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
-    gles2::MatrixStack& stack = gles2::current_stack(*context);
-    if (stack.depth == 1) return gles2::raise(*context, GL_STACK_UNDERFLOW);
+    gles2::MatrixStack& stack = gles2::current_stack(context);
+    if (stack.depth == 1) return gles2::raise(context, GL_STACK_UNDERFLOW);
     stack.depth--;
-    context->matrix_serial++;
+    context.matrix_serial++;
 }
 
-void GLAPIENTRY glTranslatef(GLfloat x, GLfloat y, GLfloat z)
+void gles2::impl_glTranslatef(Gles2Context& context, GLfloat x, GLfloat y, GLfloat z)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context != nullptr) gles2::multiply_current(*context, translation(x, y, z));
+    gles2::multiply_current(context, translation(x, y, z));
 }
 
-void GLAPIENTRY glScalef(GLfloat x, GLfloat y, GLfloat z)
+void gles2::impl_glScalef(Gles2Context& context, GLfloat x, GLfloat y, GLfloat z)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
     Mat4 r = gles2::identity();
     r.m[0] = x;
     r.m[5] = y;
     r.m[10] = z;
-    gles2::multiply_current(*context, r);
+    gles2::multiply_current(context, r);
 }
 
 // A rotation by angle degrees about the axis (x, y, z), normalised; a null axis changes nothing.
-void GLAPIENTRY glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z)
+void gles2::impl_glRotatef(Gles2Context& context, GLfloat angle, GLfloat x, GLfloat y, GLfloat z)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
     float axis[3] = {x, y, z};
     if (axis[0] == 0 && axis[1] == 0 && axis[2] == 0) return;
     normalize3(axis);
@@ -178,24 +163,21 @@ void GLAPIENTRY glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z)
     r.m[8] = ax * az * one_c + ay * s;
     r.m[9] = ay * az * one_c - ax * s;
     r.m[10] = az * az * one_c + c;
-    gles2::multiply_current(*context, r);
+    gles2::multiply_current(context, r);
 }
 
-void GLAPIENTRY glMultMatrixf(const GLfloat* m)
+void gles2::impl_glMultMatrixf(Gles2Context& context, const GLfloat* m)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
     Mat4 r;
     for (int i = 0; i < 16; i++) r.m[i] = m[i];
-    gles2::multiply_current(*context, r);
+    gles2::multiply_current(context, r);
 }
 
 // The documented frustum: cot(fovy / 2) over the aspect, computed in double; a degenerate one
 // (no depth range, no angle, no aspect) changes nothing.
-void GLAPIENTRY gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble z_near, GLdouble z_far)
+void gles2::impl_gluPerspective(Gles2Context& context, GLdouble fovy, GLdouble aspect, GLdouble z_near,
+                                GLdouble z_far)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
     double half = fovy / 2 * 3.14159265358979323846 / 180;
     double depth = z_far - z_near;
     double sine = std::sin(half);
@@ -208,15 +190,14 @@ void GLAPIENTRY gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble z_near, 
     r.m[11] = -1;
     r.m[14] = static_cast<float>(-2 * z_near * z_far / depth);
     r.m[15] = 0;
-    gles2::multiply_current(*context, r);
+    gles2::multiply_current(context, r);
 }
 
 // The documented viewing matrix: rows side, up and minus forward, then minus the eye.
-void GLAPIENTRY gluLookAt(GLdouble eye_x, GLdouble eye_y, GLdouble eye_z, GLdouble center_x,
-                          GLdouble center_y, GLdouble center_z, GLdouble up_x, GLdouble up_y, GLdouble up_z)
+void gles2::impl_gluLookAt(Gles2Context& context, GLdouble eye_x, GLdouble eye_y, GLdouble eye_z,
+                           GLdouble center_x, GLdouble center_y, GLdouble center_z, GLdouble up_x,
+                           GLdouble up_y, GLdouble up_z)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
     float forward[3] = {static_cast<float>(center_x - eye_x), static_cast<float>(center_y - eye_y),
                         static_cast<float>(center_z - eye_z)};
     float up[3] = {static_cast<float>(up_x), static_cast<float>(up_y), static_cast<float>(up_z)};
@@ -231,9 +212,7 @@ void GLAPIENTRY gluLookAt(GLdouble eye_x, GLdouble eye_y, GLdouble eye_z, GLdoub
         r.m[i * 4 + 1] = up[i];
         r.m[i * 4 + 2] = -forward[i];
     }
-    gles2::multiply_current(*context, r);
-    gles2::multiply_current(*context, translation(static_cast<float>(-eye_x), static_cast<float>(-eye_y),
-                                                  static_cast<float>(-eye_z)));
+    gles2::multiply_current(context, r);
+    gles2::multiply_current(context, translation(static_cast<float>(-eye_x), static_cast<float>(-eye_y),
+                                                 static_cast<float>(-eye_z)));
 }
-
-}  // extern "C"

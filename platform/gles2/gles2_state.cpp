@@ -5,7 +5,6 @@
 
 #include "platform/gles2/gles2_internal.h"
 
-using gles2::current;
 using gles2::Vec4;
 
 namespace gles2 {
@@ -86,24 +85,22 @@ void track_color(Gles2Context& context)
     }
 }
 
-void set_capability(GLenum cap, bool on)
+void set_capability(Gles2Context& context, GLenum cap, bool on)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
-    bool* flag = own_flag(*context, cap);
-    bool* es = es_flag(*context, cap);
+    bool* flag = own_flag(context, cap);
+    bool* es = es_flag(context, cap);
     if (flag != nullptr) {
         bool changed = *flag != on;
         *flag = on;
-        if (changed && cap >= GL_LIGHT0 && cap < GL_LIGHT0 + gles2::light_count) context->light_serial++;
-        if (cap == GL_COLOR_MATERIAL) track_color(*context);
+        if (changed && cap >= GL_LIGHT0 && cap < GL_LIGHT0 + gles2::light_count) context.light_serial++;
+        if (cap == GL_COLOR_MATERIAL) track_color(context);
     } else if (es != nullptr) {
         if (*es == on) return;
-        gles2::flush(*context);
+        gles2::flush(context);
         *es = on;
-        (on ? context->es.Enable : context->es.Disable)(cap);
+        (on ? context.es.Enable : context.es.Disable)(cap);
     } else {
-        gles2::raise(*context, GL_INVALID_ENUM);
+        gles2::raise(context, GL_INVALID_ENUM);
     }
 }
 
@@ -114,89 +111,73 @@ void copy4(Vec4& to, const GLfloat* from)
 
 }  // namespace
 
-extern "C" {
-
-void GLAPIENTRY glEnable(GLenum cap)
+void gles2::impl_glEnable(Gles2Context& context, GLenum cap)
 {
-    set_capability(cap, true);
+    set_capability(context, cap, true);
 }
 
-void GLAPIENTRY glDisable(GLenum cap)
+void gles2::impl_glDisable(Gles2Context& context, GLenum cap)
 {
-    set_capability(cap, false);
+    set_capability(context, cap, false);
 }
 
-GLboolean GLAPIENTRY glIsEnabled(GLenum cap)
+GLboolean gles2::impl_glIsEnabled(Gles2Context& context, GLenum cap)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return GL_FALSE;
-    bool* flag = own_flag(*context, cap);
+    bool* flag = own_flag(context, cap);
     if (flag != nullptr) return *flag ? GL_TRUE : GL_FALSE;
-    gles2::raise(*context, GL_INVALID_ENUM);
+    gles2::raise(context, GL_INVALID_ENUM);
     return GL_FALSE;
 }
 
 // Only smooth shading is drawn; the mode is accepted and otherwise ignored.
-void GLAPIENTRY glShadeModel(GLenum mode)
+void gles2::impl_glShadeModel(Gles2Context& context, GLenum mode)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context != nullptr && mode != GL_SMOOTH && mode != GL_FLAT) gles2::raise(*context, GL_INVALID_ENUM);
+    if (mode != GL_SMOOTH && mode != GL_FLAT) gles2::raise(context, GL_INVALID_ENUM);
 }
 
 // ES interpolates with perspective correction always: the hint has nothing left to choose.
-void GLAPIENTRY glHint(GLenum, GLenum)
-{
-    gles2::outside_begin();
-}
+void gles2::impl_glHint(Gles2Context&, GLenum, GLenum) {}
 
-void GLAPIENTRY glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha)
+void gles2::impl_glClearColor(Gles2Context& context, GLclampf red, GLclampf green, GLclampf blue,
+                              GLclampf alpha)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
-    GLfloat* kept = context->es_state.clear_color;
+    GLfloat* kept = context.es_state.clear_color;
     kept[0] = red;
     kept[1] = green;
     kept[2] = blue;
     kept[3] = alpha;
-    context->es.ClearColor(red, green, blue, alpha);
+    context.es.ClearColor(red, green, blue, alpha);
 }
 
-void GLAPIENTRY glClearDepth(GLclampd depth)
+void gles2::impl_glClearDepth(Gles2Context& context, GLclampd depth)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
-    context->es_state.clear_depth = static_cast<GLfloat>(depth);
-    context->es.ClearDepthf(static_cast<GLfloat>(depth));
+    context.es_state.clear_depth = static_cast<GLfloat>(depth);
+    context.es.ClearDepthf(static_cast<GLfloat>(depth));
 }
 
-void GLAPIENTRY glDepthFunc(GLenum func)
+void gles2::impl_glDepthFunc(Gles2Context& context, GLenum func)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr || (context->es_state.depth_func == func)) return;
-    gles2::flush(*context);
-    context->es.DepthFunc(func);
+    if (context.es_state.depth_func == func) return;
+    gles2::flush(context);
+    context.es.DepthFunc(func);
     // An enum ES refuses leaves its function as it was.
-    if (func >= GL_NEVER && func <= GL_ALWAYS) context->es_state.depth_func = func;
+    if (func >= GL_NEVER && func <= GL_ALWAYS) context.es_state.depth_func = func;
 }
 
-void GLAPIENTRY glClear(GLbitfield mask)
+void gles2::impl_glClear(Gles2Context& context, GLbitfield mask)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
-    gles2::flush(*context);
-    context->es.Clear(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
+    gles2::flush(context);
+    context.es.Clear(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
 }
 
-void GLAPIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
+void gles2::impl_glViewport(Gles2Context& context, GLint x, GLint y, GLsizei width, GLsizei height)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
-    auto& kept = context->es_state;
+    auto& kept = context.es_state;
     if (kept.viewport_set && kept.viewport[0] == x && kept.viewport[1] == y && kept.viewport[2] == width &&
         kept.viewport[3] == height)
         return;
-    gles2::flush(*context);
-    context->es.Viewport(x, y, width, height);
+    gles2::flush(context);
+    context.es.Viewport(x, y, width, height);
     if (width >= 0 && height >= 0) {
         kept.viewport_set = true;
         kept.viewport[0] = x;
@@ -206,31 +187,28 @@ void GLAPIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
     }
 }
 
-void GLAPIENTRY glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
+void gles2::impl_glColor4f(Gles2Context& context, GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
 {
-    if (current == nullptr) return;
-    current->color = {{red, green, blue, alpha}};
-    track_color(*current);
+    context.color = {{red, green, blue, alpha}};
+    track_color(context);
 }
 
-void GLAPIENTRY glColor3f(GLfloat red, GLfloat green, GLfloat blue)
+void gles2::impl_glColor3f(Gles2Context& context, GLfloat red, GLfloat green, GLfloat blue)
 {
-    glColor4f(red, green, blue, 1.0f);
+    impl_glColor4f(context, red, green, blue, 1.0f);
 }
 
-void GLAPIENTRY glNormal3f(GLfloat x, GLfloat y, GLfloat z)
+void gles2::impl_glNormal3f(Gles2Context& context, GLfloat x, GLfloat y, GLfloat z)
 {
-    if (current != nullptr) current->normal = {{x, y, z, 0}};
+    context.normal = {{x, y, z, 0}};
 }
 
 // Positions go to eye coordinates through the modelview current now, as GL keeps them.
-void GLAPIENTRY glLightfv(GLenum light, GLenum pname, const GLfloat* params)
+void gles2::impl_glLightfv(Gles2Context& context, GLenum light, GLenum pname, const GLfloat* params)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
     if (light < GL_LIGHT0 || light >= GL_LIGHT0 + gles2::light_count)
-        return gles2::raise(*context, GL_INVALID_ENUM);
-    gles2::Light& target = context->lights[light - GL_LIGHT0];
+        return gles2::raise(context, GL_INVALID_ENUM);
+    gles2::Light& target = context.lights[light - GL_LIGHT0];
     gles2::Light before = target;
     switch (pname) {
     case GL_AMBIENT: copy4(target.ambient, params); break;
@@ -239,14 +217,14 @@ void GLAPIENTRY glLightfv(GLenum light, GLenum pname, const GLfloat* params)
     case GL_POSITION: {
         Vec4 given;
         copy4(given, params);
-        const gles2::MatrixStack& stack = context->modelview;
+        const gles2::MatrixStack& stack = context.modelview;
         target.position = gles2::transform(stack.entries[stack.depth - 1], given);
         break;
     }
     case GL_CONSTANT_ATTENUATION: target.attenuation[0] = params[0]; break;
     case GL_LINEAR_ATTENUATION: target.attenuation[1] = params[0]; break;
     case GL_QUADRATIC_ATTENUATION: target.attenuation[2] = params[0]; break;
-    default: return gles2::raise(*context, GL_INVALID_ENUM);
+    default: return gles2::raise(context, GL_INVALID_ENUM);
     }
     // Set again to what it was (as each frame does), it changes nothing the shaders see.
     bool same = std::memcmp(&before.ambient, &target.ambient, sizeof before.ambient) == 0 &&
@@ -254,19 +232,18 @@ void GLAPIENTRY glLightfv(GLenum light, GLenum pname, const GLfloat* params)
                 std::memcmp(&before.specular, &target.specular, sizeof before.specular) == 0 &&
                 std::memcmp(&before.position, &target.position, sizeof before.position) == 0 &&
                 std::memcmp(before.attenuation, target.attenuation, sizeof before.attenuation) == 0;
-    if (!same) context->light_serial++;
+    if (!same) context.light_serial++;
 }
 
 // One-sided lighting draws every face with the front material, so only GL_FRONT (and
 // GL_FRONT_AND_BACK) matter. While colour material is on, ambient and diffuse follow the colour.
-void GLAPIENTRY glMaterialfv(GLenum face, GLenum pname, const GLfloat* params)
+void gles2::impl_glMaterialfv(Gles2Context& context, GLenum face, GLenum pname, const GLfloat* params)
 {
-    if (current == nullptr) return;
     if (face != GL_FRONT && face != GL_BACK && face != GL_FRONT_AND_BACK)
-        return gles2::raise(*current, GL_INVALID_ENUM);
+        return gles2::raise(context, GL_INVALID_ENUM);
     if (face == GL_BACK) return;
-    gles2::Material& material = current->front;
-    bool tracked = current->color_material;
+    gles2::Material& material = context.front;
+    bool tracked = context.color_material;
     switch (pname) {
     case GL_AMBIENT:
         if (!tracked) copy4(material.ambient, params);
@@ -283,11 +260,9 @@ void GLAPIENTRY glMaterialfv(GLenum face, GLenum pname, const GLfloat* params)
     case GL_SPECULAR: copy4(material.specular, params); break;
     case GL_EMISSION: copy4(material.emission, params); break;
     case GL_SHININESS:
-        if (params[0] < 0 || params[0] > 128) return gles2::raise(*current, GL_INVALID_VALUE);
+        if (params[0] < 0 || params[0] > 128) return gles2::raise(context, GL_INVALID_VALUE);
         material.shininess = params[0];
         break;
-    default: gles2::raise(*current, GL_INVALID_ENUM);
+    default: gles2::raise(context, GL_INVALID_ENUM);
     }
 }
-
-}  // extern "C"

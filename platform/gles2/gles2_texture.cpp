@@ -151,48 +151,40 @@ bool unit_textured(const Gles2Context& context, int unit)
 
 }  // namespace gles2
 
-extern "C" {
-
 // Names not in use yet; the ES object comes with the first bind, as GL makes the object then.
-void GLAPIENTRY glGenTextures(GLsizei n, GLuint* textures)
+void gles2::impl_glGenTextures(Gles2Context& context, GLsizei n, GLuint* textures)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
-    if (n < 0) return gles2::raise(*context, GL_INVALID_VALUE);
+    if (n < 0) return gles2::raise(context, GL_INVALID_VALUE);
     for (GLsizei i = 0; i < n; i++) {
-        while (find_texture(*context, context->next_texture_name) != nullptr) context->next_texture_name++;
-        textures[i] = context->next_texture_name++;
-        texture_record(*context, textures[i]);
+        while (find_texture(context, context.next_texture_name) != nullptr) context.next_texture_name++;
+        textures[i] = context.next_texture_name++;
+        texture_record(context, textures[i]);
     }
 }
 
 // A bind of the texture already bound on the unit changes nothing on ES.
-void GLAPIENTRY glBindTexture(GLenum target, GLuint texture)
+void gles2::impl_glBindTexture(Gles2Context& context, GLenum target, GLuint texture)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
-    if (target != GL_TEXTURE_2D) return gles2::raise(*context, GL_INVALID_ENUM);
-    gles2::TextureInfo& info = texture_record(*context, texture);
-    if (context->binding[context->active_unit] == texture && (texture == 0 || info.es_name != 0)) return;
-    gles2::flush(*context);
-    context->binding[context->active_unit] = texture;
-    select_unit(*context);
-    bind_es(*context, info);
+    if (target != GL_TEXTURE_2D) return gles2::raise(context, GL_INVALID_ENUM);
+    gles2::TextureInfo& info = texture_record(context, texture);
+    if (context.binding[context.active_unit] == texture && (texture == 0 || info.es_name != 0)) return;
+    gles2::flush(context);
+    context.binding[context.active_unit] = texture;
+    select_unit(context);
+    bind_es(context, info);
 }
 
 // GL 1.1's GL_CLAMP has no ES counterpart; GL_CLAMP_TO_EDGE is the nearest.
-void GLAPIENTRY glTexParameteri(GLenum target, GLenum pname, GLint param)
+void gles2::impl_glTexParameteri(Gles2Context& context, GLenum target, GLenum pname, GLint param)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
-    if (target != GL_TEXTURE_2D) return gles2::raise(*context, GL_INVALID_ENUM);
+    if (target != GL_TEXTURE_2D) return gles2::raise(context, GL_INVALID_ENUM);
     if ((pname == GL_TEXTURE_WRAP_S || pname == GL_TEXTURE_WRAP_T) && param == GL_CLAMP)
         param = GL_CLAMP_TO_EDGE;
-    gles2::TextureInfo& info = texture_record(*context, context->binding[context->active_unit]);
+    gles2::TextureInfo& info = texture_record(context, context.binding[context.active_unit]);
     if (pname == GL_TEXTURE_MIN_FILTER) info.min_filter = param;
-    gles2::flush(*context);
-    select_unit(*context);
-    context->es.TexParameteri(target, pname, param);
+    gles2::flush(context);
+    select_unit(context);
+    context.es.TexParameteri(target, pname, param);
     auto same = [pname](const std::pair<GLenum, GLint>& kept) { return kept.first == pname; };
     info.parameters.erase(std::remove_if(info.parameters.begin(), info.parameters.end(), same),
                           info.parameters.end());
@@ -200,67 +192,59 @@ void GLAPIENTRY glTexParameteri(GLenum target, GLenum pname, GLint param)
 }
 
 // Only the unpack alignment is kept for rebuilding; ES takes every parameter it knows.
-void GLAPIENTRY glPixelStorei(GLenum pname, GLint param)
+void gles2::impl_glPixelStorei(Gles2Context& context, GLenum pname, GLint param)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
-    if (pname == GL_UNPACK_ALIGNMENT) context->es_state.unpack_alignment = param;
-    context->es.PixelStorei(pname, param);
+    if (pname == GL_UNPACK_ALIGNMENT) context.es_state.unpack_alignment = param;
+    context.es.PixelStorei(pname, param);
 }
 
 // Level 0 of the bound texture. As GL 1.1 does, sides that are not powers of two, a border or an
 // unknown format are refused (the texture keeps what it had); other levels go to ES as given.
-void GLAPIENTRY glTexImage2D(GLenum target, GLint level, GLint internal_format, GLsizei width, GLsizei height,
-                             GLint border, GLenum format, GLenum type, const GLvoid* pixels)
+void gles2::impl_glTexImage2D(Gles2Context& context, GLenum target, GLint level, GLint internal_format,
+                              GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type,
+                              const GLvoid* pixels)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
     if (target == GL_PROXY_TEXTURE_2D && level == 0) {
         // ES has no proxies: the answer is what the upload below would take, within ES's limit.
         GLint largest_side = 0;
-        context->es.GetIntegerv(GL_MAX_TEXTURE_SIZE, &largest_side);
+        context.es.GetIntegerv(GL_MAX_TEXTURE_SIZE, &largest_side);
         GLint proxy_format = es_internal_format(internal_format);
         bool taken = proxy_format != 0 && proxy_format == es_internal_format(static_cast<GLint>(format)) &&
                      power_of_two(width) && power_of_two(height) && border == 0 && width <= largest_side &&
                      height <= largest_side;
-        context->proxy_width = taken ? width : 0;
-        context->proxy_height = taken ? height : 0;
+        context.proxy_width = taken ? width : 0;
+        context.proxy_height = taken ? height : 0;
         return;
     }
-    if (target != GL_TEXTURE_2D) return gles2::raise(*context, GL_INVALID_ENUM);
+    if (target != GL_TEXTURE_2D) return gles2::raise(context, GL_INVALID_ENUM);
     GLint es_format = es_internal_format(internal_format);
     if (es_format == 0 || es_format != es_internal_format(static_cast<GLint>(format)))
-        return gles2::raise(*context, GL_INVALID_VALUE);
+        return gles2::raise(context, GL_INVALID_VALUE);
     if (!power_of_two(width) || !power_of_two(height) || border != 0 || level < 0)
-        return gles2::raise(*context, GL_INVALID_VALUE);
-    gles2::flush(*context);
-    select_unit(*context);
-    context->es.TexImage2D(target, level, es_format, width, height, 0, format, type, pixels);
-    gles2::TextureInfo& info = texture_record(*context, context->binding[context->active_unit]);
+        return gles2::raise(context, GL_INVALID_VALUE);
+    gles2::flush(context);
+    select_unit(context);
+    context.es.TexImage2D(target, level, es_format, width, height, 0, format, type, pixels);
+    gles2::TextureInfo& info = texture_record(context, context.binding[context.active_unit]);
     if (level == 0) info.has_image = true;
     gles2::TextureLevel given{
-        level, es_format, width, height, format, type, context->es_state.unpack_alignment, false, {}};
+        level, es_format, width, height, format, type, context.es_state.unpack_alignment, false, {}};
     keep_level(info, given, pixels);
 }
 
 // Only the proxy's level-0 size: what the texture-size check before an upload asks.
-void GLAPIENTRY glGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* params)
+void gles2::impl_glGetTexLevelParameteriv(Gles2Context& context, GLenum target, GLint level, GLenum pname,
+                                          GLint* params)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
     if (target != GL_PROXY_TEXTURE_2D || level != 0 ||
         (pname != GL_TEXTURE_WIDTH && pname != GL_TEXTURE_HEIGHT))
-        return gles2::raise(*context, GL_INVALID_ENUM);
-    params[0] = pname == GL_TEXTURE_WIDTH ? context->proxy_width : context->proxy_height;
+        return gles2::raise(context, GL_INVALID_ENUM);
+    params[0] = pname == GL_TEXTURE_WIDTH ? context.proxy_width : context.proxy_height;
 }
 
 // Only the largest texture side, which ES answers itself.
-void GLAPIENTRY glGetIntegerv(GLenum pname, GLint* params)
+void gles2::impl_glGetIntegerv(Gles2Context& context, GLenum pname, GLint* params)
 {
-    Gles2Context* context = gles2::outside_begin();
-    if (context == nullptr) return;
-    if (pname != GL_MAX_TEXTURE_SIZE) return gles2::raise(*context, GL_INVALID_ENUM);
-    context->es.GetIntegerv(pname, params);
+    if (pname != GL_MAX_TEXTURE_SIZE) return gles2::raise(context, GL_INVALID_ENUM);
+    context.es.GetIntegerv(pname, params);
 }
-
-}  // extern "C"

@@ -266,12 +266,12 @@ std::string run_key_sequence(const uint8_t* data, size_t size)
     fake_on_idle(nullptr);
     std::string& failure = sequence.failure;
     if (failure.empty() && sequence.ending != 4) failure = "the program ended before the sequence did";
-    if (failure.empty() && fake_window_count() != 0)
-        failure = std::to_string(fake_window_count()) + " window(s) left after the end";
-    if (failure.empty() && (fake_context_count() != 0 || fake_current_context() != nullptr))
-        failure = std::to_string(fake_context_count()) + " GL context(s) left after the end";
+    if (failure.empty() && core_view().window_count != 0)
+        failure = std::to_string(core_view().window_count) + " window(s) left after the end";
+    if (failure.empty() && (core_view().context_count != 0 || core_view().current_context != nullptr))
+        failure = std::to_string(core_view().context_count) + " GL context(s) left after the end";
     if (failure.empty() && fake_class_registered("OpenGL")) failure = "the window class is still registered";
-    if (failure.empty() && (fake_mode_changed() || fake_current_mode().width != 1024))
+    if (failure.empty() && (core_view().display_mode_changed || fake_current_mode().width != 1024))
         failure = "the display mode was left changed";
     if (failure.empty() && fake_unused_box_answers() != 0) failure = "the start question was not asked";
     if (failure.empty() && fake_boxes().size() != 1) failure = "a message box besides the start question";

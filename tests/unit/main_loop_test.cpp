@@ -7,6 +7,7 @@
 
 #include "app/main_loop.h"
 #include "app/render_window.h"
+#include "platform/core/core_view.h"
 #include "platform/fake/fake_control.h"
 #include "scene/camera.h"
 #include "tests/support/recording_gl.h"
@@ -83,7 +84,7 @@ TEST(main_loop, close_button_ends_with_exit_code_zero_and_no_further_frame)
     EXPECT_EQ(fake_frame_count(), frames_at_close);
     EXPECT_EQ(window_handle, nullptr);
     EXPECT_FALSE(fake_class_registered("OpenGL"));
-    EXPECT_EQ(fake_current_context(), nullptr);
+    EXPECT_EQ(core_view().current_context, nullptr);
 }
 
 TEST(main_loop, esc_ends_after_one_more_step_without_drawing_and_returns_last_wparam)
@@ -119,8 +120,8 @@ TEST(main_loop, esc_and_f1_in_one_step_recreate_then_end)
     EXPECT_TRUE(fullscreen);  // the second window was the full-screen one
     EXPECT_FALSE(key_down[VK_F1]);
     EXPECT_EQ(code, VK_F1);
-    EXPECT_FALSE(fake_mode_changed());
-    EXPECT_EQ(fake_cursor_count(), 0);
+    EXPECT_FALSE(core_view().display_mode_changed);
+    EXPECT_EQ(core_view().cursor_count, 0);
 }
 
 TEST(main_loop, f1_switches_mode_each_press_and_keeps_drawing)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/core_view.h"
 #include "platform/fake/fake_control.h"
 #include "platform/native.h"
 
@@ -120,14 +121,14 @@ TEST_F(platform_core, a_context_becomes_current_only_on_a_dc_of_its_pixel_format
     EXPECT_EQ(wglCreateContext(GetDC(bare)), nullptr);  // no pixel format yet
     HGLRC context = wglCreateContext(shallow_dc);
     ASSERT_NE(context, nullptr);
-    EXPECT_EQ(fake_current_context(), nullptr);  // creating makes nothing current
+    EXPECT_EQ(core_view().current_context, nullptr);  // creating makes nothing current
 
     EXPECT_FALSE(wglMakeCurrent(deep_dc, context));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PIXEL_FORMAT));
     EXPECT_FALSE(wglMakeCurrent(GetDC(bare), context));
-    EXPECT_EQ(fake_current_context(), nullptr);
+    EXPECT_EQ(core_view().current_context, nullptr);
     EXPECT_TRUE(wglMakeCurrent(shallow_dc, context));
-    EXPECT_EQ(fake_current_context(), context);
+    EXPECT_EQ(core_view().current_context, context);
 }
 
 TEST_F(platform_core, destroying_a_window_releases_its_current_context_before_the_native_window_goes)
@@ -138,11 +139,11 @@ TEST_F(platform_core, destroying_a_window_releases_its_current_context_before_th
     ASSERT_TRUE(wglMakeCurrent(dc, context));
     fake_log_clear();
     ASSERT_TRUE(DestroyWindow(window));
-    EXPECT_EQ(fake_current_context(), nullptr);
+    EXPECT_EQ(core_view().current_context, nullptr);
     int released = native_call_at("release current");
     ASSERT_GE(released, 0);
     EXPECT_GT(native_call_at("destroy", released), released);
-    EXPECT_EQ(fake_context_count(), 1);  // the context itself lives on until deleted
+    EXPECT_EQ(core_view().context_count, 1);  // the context itself lives on until deleted
     EXPECT_TRUE(wglDeleteContext(context));
     EXPECT_FALSE(wglDeleteContext(context));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
@@ -218,7 +219,7 @@ TEST_F(platform_core, a_message_box_hands_the_focus_back_to_the_shown_window_tha
     EXPECT_EQ(native_call_count("focus"), 0);  // nothing had the focus yet
 
     ShowWindow(window, SW_SHOW);
-    ASSERT_EQ(fake_focus_window(), window);
+    ASSERT_EQ(core_view().focus_window, window);
     fake_log_clear();
     MessageBoxA(nullptr, "shown", "caption", MB_OK);
     EXPECT_EQ(fake_native_calls(), (std::vector<std::string>{"raise", "focus"}));
@@ -240,7 +241,7 @@ TEST_F(platform_core, native_focus_and_raise_only_for_a_realised_window_that_can
     SetFocus(nullptr);
     fake_log_clear();
     SetFocus(window);  // hidden: the core's focus moves, the native one cannot
-    EXPECT_EQ(fake_focus_window(), window);
+    EXPECT_EQ(core_view().focus_window, window);
     EXPECT_EQ(native_call_count("focus"), 0);
 
     ShowWindow(window, SW_SHOW);  // active now, so raising it again asks nothing

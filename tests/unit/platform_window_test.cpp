@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/core_view.h"
 #include "platform/fake/fake_control.h"
 #include "tests/support/window_setup.h"
 
@@ -137,7 +138,7 @@ TEST_F(platform_window, minimising_reports_the_minimised_flag_and_restoring_clea
     EXPECT_TRUE(fake_log_has_in_order({"WM_SIZE w=0x1 l=0x0", "WM_ACTIVATE w=0x10000", "WM_KILLFOCUS"}))
         << fake_log_dump();
     EXPECT_EQ(fake_log_count("WM_SIZE"), 1);
-    EXPECT_EQ(fake_focus_window(), nullptr);
+    EXPECT_EQ(core_view().focus_window, nullptr);
     EXPECT_TRUE(fake_window_info(window).minimised);
 
     fake_log_clear();
@@ -147,7 +148,7 @@ TEST_F(platform_window, minimising_reports_the_minimised_flag_and_restoring_clea
     EXPECT_TRUE(fake_log_has_in_order({"WM_SIZE w=0x0 l=0x1e00280", "WM_ACTIVATE w=0x1 ", "WM_SETFOCUS"}))
         << fake_log_dump();
     EXPECT_EQ(fake_log_count("WM_KEYDOWN"), 0);
-    EXPECT_EQ(fake_focus_window(), window);
+    EXPECT_EQ(core_view().focus_window, window);
 }
 
 TEST_F(platform_window, minimise_and_restore_by_the_user_come_as_system_commands)
@@ -253,7 +254,7 @@ TEST_F(platform_window, destroying_the_active_window_deactivates_it_first)
         << fake_log_dump();
     EXPECT_EQ(fake_log_count("WM_MOVE"), 0);  // hiding moves and sizes nothing
     EXPECT_EQ(fake_log_count("WM_SIZE"), 0);
-    EXPECT_EQ(fake_active_window(), nullptr);
+    EXPECT_EQ(core_view().active_window, nullptr);
     EXPECT_FALSE(DestroyWindow(window));  // stale handle
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
     EXPECT_EQ(GetDC(window), nullptr);
@@ -280,7 +281,7 @@ TEST_F(platform_window, show_cursor_keeps_a_display_counter)
     EXPECT_EQ(ShowCursor(FALSE), -2);
     EXPECT_EQ(ShowCursor(TRUE), -1);
     EXPECT_EQ(ShowCursor(TRUE), 0);
-    EXPECT_EQ(fake_cursor_count(), 0);
+    EXPECT_EQ(core_view().cursor_count, 0);
 }
 
 TEST_F(platform_window, display_change_accepts_only_offered_modes)
@@ -308,9 +309,9 @@ TEST_F(platform_window, display_change_accepts_only_offered_modes)
         mode.dmBitsPerPel = c.bits;
         mode.dmFields = c.fields;
         EXPECT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), c.result);
-        EXPECT_EQ(fake_mode_changed(), c.result == DISP_CHANGE_SUCCESSFUL);
+        EXPECT_EQ(core_view().display_mode_changed, c.result == DISP_CHANGE_SUCCESSFUL);
         EXPECT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
-        EXPECT_FALSE(fake_mode_changed());
+        EXPECT_FALSE(core_view().display_mode_changed);
     }
 }
 
@@ -370,7 +371,7 @@ TEST_F(platform_window, proc_addresses_need_a_current_context_and_die_with_it)
     ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &format), &format));
     HGLRC context = wglCreateContext(dc);
     ASSERT_NE(context, nullptr);
-    EXPECT_EQ(fake_current_context(), nullptr);  // creating does not make it current
+    EXPECT_EQ(core_view().current_context, nullptr);  // creating does not make it current
     EXPECT_EQ(wglGetProcAddress("glActiveTextureARB"), nullptr);
     ASSERT_TRUE(wglMakeCurrent(dc, context));
     EXPECT_NE(wglGetProcAddress("glActiveTextureARB"), nullptr);
@@ -380,7 +381,7 @@ TEST_F(platform_window, proc_addresses_need_a_current_context_and_die_with_it)
     EXPECT_NE(wglGetProcAddress("glActiveTextureARB"), nullptr);
     EXPECT_EQ(wglGetProcAddress("glMultiTexCoord2fARB"), nullptr);
     EXPECT_TRUE(wglDeleteContext(context));
-    EXPECT_EQ(fake_current_context(), nullptr);
+    EXPECT_EQ(core_view().current_context, nullptr);
     EXPECT_EQ(wglGetProcAddress("glActiveTextureARB"), nullptr);
     EXPECT_FALSE(wglDeleteContext(context));
 }

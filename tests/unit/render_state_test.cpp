@@ -3,6 +3,7 @@
 #include "render/render_state.h"
 
 #include "app/render_window.h"
+#include "platform/core/core_view.h"
 #include "platform/fake/fake_control.h"
 #include "render/scene_textures.h"
 #include "tests/support/recording_gl.h"
@@ -142,7 +143,7 @@ TEST(init_render_state, a_missing_multitexture_entry_point_fails_before_any_imag
         ASSERT_EQ(fake_boxes().size(), 1u);
         EXPECT_EQ(fake_boxes()[0].text, "Initialization Failed.");
         EXPECT_EQ(fake_boxes()[0].caption, "ERROR");
-        EXPECT_EQ(fake_window_count(), 0) << "the creation was torn down";
-        EXPECT_EQ(fake_current_context(), nullptr);
+        EXPECT_EQ(core_view().window_count, 0) << "the creation was torn down";
+        EXPECT_EQ(core_view().current_context, nullptr);
     }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/render_window.h"
+#include "platform/core/core_view.h"
 #include "platform/fake/fake_control.h"
 #include "tests/support/recording_gl.h"
 
@@ -19,11 +20,11 @@ void expect_nothing_acquired()
     EXPECT_EQ(window_handle, nullptr);
     EXPECT_EQ(device_context, nullptr);
     EXPECT_EQ(render_context, nullptr);
-    EXPECT_EQ(fake_window_count(), 0);
-    EXPECT_EQ(fake_context_count(), 0);
+    EXPECT_EQ(core_view().window_count, 0);
+    EXPECT_EQ(core_view().context_count, 0);
     EXPECT_FALSE(fake_class_registered("OpenGL"));
-    EXPECT_FALSE(fake_mode_changed());
-    EXPECT_EQ(fake_cursor_count(), 0);
+    EXPECT_FALSE(core_view().display_mode_changed);
+    EXPECT_EQ(core_view().cursor_count, 0);
 }
 
 TEST(create_render_window, windowed_gives_a_framed_640x480_client_at_the_origin)
@@ -38,10 +39,10 @@ TEST(create_render_window, windowed_gives_a_framed_640x480_client_at_the_origin)
     EXPECT_EQ(info.client_width, 640);
     EXPECT_EQ(info.client_height, 480);
     EXPECT_TRUE(info.visible);
-    EXPECT_EQ(fake_current_context(), render_context);
-    EXPECT_EQ(fake_cursor_count(), 0);
-    EXPECT_FALSE(fake_mode_changed());
-    EXPECT_EQ(fake_focus_window(), window_handle);
+    EXPECT_EQ(core_view().current_context, render_context);
+    EXPECT_EQ(core_view().cursor_count, 0);
+    EXPECT_FALSE(core_view().display_mode_changed);
+    EXPECT_EQ(core_view().focus_window, window_handle);
     EXPECT_TRUE(window_active);
     EXPECT_TRUE(fake_boxes().empty());
     // The view is the requested size, and the modelview is current for the render state.
@@ -58,9 +59,9 @@ TEST(create_render_window, fullscreen_sets_the_mode_hides_the_cursor_and_teardow
     EXPECT_EQ(info.ex_style, static_cast<DWORD>(WS_EX_APPWINDOW));
     EXPECT_EQ(info.client_width, 640);
     EXPECT_EQ(info.client_height, 480);
-    EXPECT_TRUE(fake_mode_changed());
+    EXPECT_TRUE(core_view().display_mode_changed);
     EXPECT_EQ(fake_current_mode().bits, 16);
-    EXPECT_EQ(fake_cursor_count(), -1);
+    EXPECT_EQ(core_view().cursor_count, -1);
     EXPECT_TRUE(fullscreen);
 
     destroy_render_window();
@@ -88,8 +89,8 @@ TEST(create_render_window, refused_mode_offers_windowed_fallback)
             "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode Instead?");
         EXPECT_EQ(fake_boxes()[0].caption, "Orvo GL");
         EXPECT_EQ(fake_boxes()[0].style, static_cast<UINT>(MB_YESNO | MB_ICONWARNING));
-        EXPECT_FALSE(fake_mode_changed());
-        EXPECT_EQ(fake_cursor_count(), 0);
+        EXPECT_FALSE(core_view().display_mode_changed);
+        EXPECT_EQ(core_view().cursor_count, 0);
         if (c.created) {
             EXPECT_FALSE(fullscreen);
             EXPECT_EQ(fake_window_info(window_handle).style & WS_POPUP, 0u);
@@ -100,7 +101,7 @@ TEST(create_render_window, refused_mode_offers_windowed_fallback)
             EXPECT_EQ(fake_boxes()[1].text, "Program Will Now Close.");
             EXPECT_EQ(fake_boxes()[1].caption, "ERROR");
             EXPECT_EQ(fake_boxes()[1].style, static_cast<UINT>(MB_OK | MB_ICONERROR));
-            EXPECT_EQ(fake_window_count(), 0);
+            EXPECT_EQ(core_view().window_count, 0);
             EXPECT_TRUE(fake_class_registered("OpenGL"));  // no teardown on this path
         }
     }
@@ -213,8 +214,8 @@ TEST(destroy_render_window, a_failing_step_is_reported_and_the_rest_still_runs)
         EXPECT_EQ(render_context, nullptr);
         EXPECT_EQ(device_context, nullptr);
         EXPECT_EQ(window_handle, nullptr);
-        EXPECT_FALSE(fake_mode_changed());
-        EXPECT_EQ(fake_cursor_count(), 0);
+        EXPECT_FALSE(core_view().display_mode_changed);
+        EXPECT_EQ(core_view().cursor_count, 0);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/render_window.h"
+#include "platform/core/core_view.h"
 #include "platform/fake/fake_control.h"
 #include "tests/support/recording_gl.h"
 
@@ -79,7 +80,7 @@ TEST_F(window_proc, screen_saver_and_monitor_power_are_refused_other_commands_pa
 TEST_F(window_proc, close_command_posts_quit_with_code_zero_and_keeps_the_window)
 {
     send(WM_SYSCOMMAND, SC_CLOSE);
-    EXPECT_NE(fake_window_count(), 0);
+    EXPECT_NE(core_view().window_count, 0);
     MSG message = {};
     ASSERT_TRUE(PeekMessageA(&message, NULL, 0, 0, PM_REMOVE));
     EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
