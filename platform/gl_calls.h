@@ -6,8 +6,6 @@
  * glEnd, and what platform/gles2 checks before it hands a call on (gles2_entry_points.cpp):
  *   `allowed`   GL takes it there; it needs a current context.
  *   `error`     GL raises GL_INVALID_OPERATION there and nothing else happens.
- *   `answered`  GL raises GL_INVALID_OPERATION there, as for `error`; platform/gles2 answers it
- *               there as anywhere (glGetError reads and clears its flag).
  *   `none`      allowed anywhere and needs no context: GLU's quadric objects.
  *
  * Include <GL/gl.h> and <GL/glu.h> (or render/gl_profile.h) first; this file declares nothing. */
@@ -32,7 +30,7 @@
     X(void, glMaterialfv, (GLenum face, GLenum pname, const GLfloat* params), (face, pname, params), allowed) \
     X(void, glGetIntegerv, (GLenum pname, GLint* params), (pname, params), error) \
     X(const GLubyte*, glGetString, (GLenum name), (name), error) \
-    X(GLenum, glGetError, (void), (), answered) \
+    X(GLenum, glGetError, (void), (), error) \
     X(void, glMatrixMode, (GLenum mode), (mode), error) \
     X(void, glLoadIdentity, (void), (), error) \
     X(void, glPushMatrix, (void), (), error) \

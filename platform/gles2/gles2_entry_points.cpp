@@ -34,7 +34,6 @@ struct Entry {
 
 // What each in_begin value checks.
 #define GLES2_CALL_allowed(ret, name, args) Entry<ret, any_time, gles2::impl_##name>::call args
-#define GLES2_CALL_answered GLES2_CALL_allowed
 #define GLES2_CALL_error(ret, name, args) Entry<ret, gles2::outside_begin, gles2::impl_##name>::call args
 #define GLES2_CALL_none(ret, name, args) gles2::impl_##name args
 

@@ -338,7 +338,6 @@ struct WithContext<Ret(Params...)> {
 };
 #define GLES2_IMPL_allowed(ret, name, params) WithContext<ret params>::type impl_##name;
 #define GLES2_IMPL_error GLES2_IMPL_allowed
-#define GLES2_IMPL_answered GLES2_IMPL_allowed
 #define GLES2_IMPL_none(ret, name, params) ret impl_##name params;
 #define GLES2_IMPL(ret, name, params, args, in_begin) GLES2_IMPL_##in_begin(ret, name, params)
 NIGHTWALK_GL_CALLS(GLES2_IMPL)
@@ -346,7 +345,6 @@ NIGHTWALK_GL_ARB_CALLS(GLES2_IMPL)
 NIGHTWALK_GLU_CALLS(GLES2_IMPL)
 #undef GLES2_IMPL
 #undef GLES2_IMPL_none
-#undef GLES2_IMPL_answered
 #undef GLES2_IMPL_error
 #undef GLES2_IMPL_allowed
 

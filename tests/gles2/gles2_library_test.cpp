@@ -224,6 +224,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 GL_INVALID_OPERATION},
                       ErrorCase{"end_without_begin", [] { glEnd(); }, GL_INVALID_OPERATION},
+                      ErrorCase{"get_error_inside_begin",
+                                [] {
+                                    glBegin(GL_QUADS);
+                                    glGetError();
+                                    glEnd();
+                                },
+                                GL_INVALID_OPERATION},
                       ErrorCase{"matrix_inside_begin",
                                 [] {
                                     glBegin(GL_POLYGON);

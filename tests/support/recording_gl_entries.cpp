@@ -12,7 +12,6 @@ namespace {
 // What a call's in_begin column means here: does it need to stand outside glBegin/glEnd?
 const bool allowed = false;
 const bool error = true;
-const bool answered = true;  // GL's rule, which the recording GL follows
 const bool none = false;
 
 struct Logged {
