@@ -189,14 +189,23 @@ def pytest_runtest_makereport(item, call):
     report = outcome.get_result()
     if report.when != "call" or not report.failed:
         return
-    # What the programs printed, and the pictures kept, go with the failure's report.
+    # What the programs printed, and the pictures kept, go with the failure's report. Whatever
+    # cannot be read any more (a browser's driver gone with the failure) is said so: an exception
+    # here would take the worker down and hide the failure itself.
+    def read(what, default=None):
+        try:
+            return what()
+        except Exception as error:  # noqa: BLE001 - the report must be written whatever went wrong
+            report.sections.append(("report", f"could not read {what.__name__}: {error!r}"))
+            return default
+
     for name in ("platform", "shared_platform"):
         opened = item.funcargs.get(name)
         for number, run in enumerate(getattr(opened, "programs", [])):
-            for stream, text in (("stdout", run.stdout()), ("stderr", run.stderr())):
+            for stream, text in (("stdout", read(run.stdout)), ("stderr", read(run.stderr))):
                 if text:
                     report.sections.append((f"program {number} {stream}", text[-4000:]))
-            shown = run.frames()
+            shown = read(run.frames)
             if shown is not None:
                 report.sections.append((f"program {number} frames", f"{shown} frames shown"))
     kept = item.funcargs.get("pictures")
