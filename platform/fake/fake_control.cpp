@@ -43,9 +43,15 @@ bool known_call(const std::string& call)
     return false;
 }
 
+bool deliver_at_once = false;
+
 void queue_event(const NativeEvent& event)
 {
-    pending_events.push_back(FakeInput{event, false, 0, 0});
+    FakeInput input{event, false, 0, 0};
+    if (deliver_at_once)
+        fake_deliver(input);
+    else
+        pending_events.push_back(input);
 }
 
 NativeEvent window_event(NativeEventKind kind)
@@ -107,6 +113,11 @@ const std::vector<FakeBox>& fake_boxes()
 int fake_unused_box_answers()
 {
     return static_cast<int>(box_script.size());
+}
+
+void fake_deliver_at_once(bool at_once)
+{
+    deliver_at_once = at_once;
 }
 
 void fake_key(int vk, bool down, bool repeat)
@@ -263,6 +274,7 @@ void fake_reset()
     boxes_shown.clear();
     unscripted_allowed = false;
     pending_events.clear();
+    deliver_at_once = false;
     armed.clear();
     offered_modes = {{640, 480, 16, 60}};
     frame_hook = nullptr;

@@ -39,6 +39,9 @@ const std::vector<FakeBox>& fake_boxes();
 int fake_unused_box_answers();
 
 // ---- Device input, delivered by the next PeekMessageA ----
+// From now on (until fake_reset) each input below goes to the core at once, outside any poll, as
+// a web page's callbacks deliver it; the core keeps it for the next PeekMessageA.
+void fake_deliver_at_once(bool at_once);
 // A key press or release by virtual-key code; repeat marks an auto-repeat key-down.
 void fake_key(int vk, bool down, bool repeat = false);
 // The window's close button (becomes a posted WM_SYSCOMMAND(SC_CLOSE)).

@@ -28,6 +28,8 @@ struct FakeInput {
 };
 // The oldest input queued by the test, false when none is left.
 bool fake_next_input(FakeInput* input);
+// Hands one input to the core as the poll does.
+void fake_deliver(FakeInput input);
 // Frame bookkeeping of a swap; that of a PeekMessageA that found nothing.
 void fake_count_frame();
 void fake_count_idle();

@@ -156,22 +156,26 @@ HWND front_window()
 
 }  // namespace
 
-// What the test queued since the last poll. Keys go where the core sends them; window events
-// name the native window in front.
+// One input of the test's. Keys go where the core sends them; window events name the native
+// window in front.
+void fake_deliver(FakeInput input)
+{
+    HWND target = front_window();
+    if (input.system_command) {
+        core_send_system_command(target, input.wparam, input.lparam);
+        return;
+    }
+    CoreWindowView window{};
+    if (input.event.kind != native_key && core_window_view(target, &window))
+        input.event.window = window.native;
+    native_deliver_event(&input.event);
+}
+
+// What the test queued since the last poll.
 void native_poll_events()
 {
     FakeInput input;
-    while (fake_next_input(&input)) {
-        HWND target = front_window();
-        if (input.system_command) {
-            core_send_system_command(target, input.wparam, input.lparam);
-            continue;
-        }
-        CoreWindowView window{};
-        if (input.event.kind != native_key && core_window_view(target, &window))
-            input.event.window = window.native;
-        native_deliver_event(&input.event);
-    }
+    while (fake_next_input(&input)) fake_deliver(input);
 }
 
 void native_idle()

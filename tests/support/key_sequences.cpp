@@ -14,7 +14,6 @@
 #include "app/render_window.h"
 #include "platform/core/core_view.h"
 #include "platform/fake/fake_control.h"
-#include "platform/native.h"
 #include "tests/unit/program_state.h"
 
 namespace {
@@ -30,11 +29,10 @@ struct Sequence {
     bool pressed[key_count];    // the keyboard
     bool delivered[key_count];  // what the window has been told is down
     bool focused, minimised;
-    bool from_callbacks;  // delivered at once, outside any poll, as a page's callbacks do
-    bool f1_down;         // F1 went down for a re-creation; it comes up at the next step
-    int ending;           // 0 while bytes remain; then: give the keyboard back, release, Esc
-    uint32_t noise;       // a burst's keys
-    long events;          // native events queued so far
+    bool f1_down;    // F1 went down for a re-creation; it comes up at the next step
+    int ending;      // 0 while bytes remain; then: give the keyboard back, release, Esc
+    uint32_t noise;  // a burst's keys
+    long events;     // native events queued so far
     std::string failure;
 };
 
@@ -54,42 +52,6 @@ uint32_t next_noise()
     return sequence.noise = x;
 }
 
-// The native window in front, as the fake's poll names it: the active window's, else the newest's.
-NativeWindow* front_native()
-{
-    CoreView core = core_view();
-    CoreWindowView window{};
-    HWND front = core.active_window != nullptr ? core.active_window : core.newest_window;
-    return core_window_view(front, &window) ? window.native : nullptr;
-}
-
-void send_key(int vk, bool down, bool repeat = false)
-{
-    if (!sequence.from_callbacks) return fake_key(vk, down, repeat);
-    NativeEvent event{};
-    event.kind = native_key;
-    event.virtual_key = vk;
-    event.down = down;
-    event.repeat = repeat;
-    native_deliver_event(&event);
-}
-
-void send_window_event(NativeEventKind kind)
-{
-    if (!sequence.from_callbacks) {
-        switch (kind) {
-        case native_focus_lost: return fake_focus_loss();
-        case native_focus_gained: return fake_focus_gain();
-        case native_minimised: return fake_minimise();
-        default: return fake_restore();
-        }
-    }
-    NativeEvent event{};
-    event.kind = kind;
-    event.window = front_native();
-    native_deliver_event(&event);
-}
-
 bool has_keyboard()
 {
     return sequence.focused && !sequence.minimised;
@@ -97,7 +59,7 @@ bool has_keyboard()
 
 void deliver_key(int index, bool down, bool repeat)
 {
-    send_key(keys[index], down, repeat);
+    fake_key(keys[index], down, repeat);
     sequence.delivered[index] = down;
     ++sequence.events;
 }
@@ -166,7 +128,7 @@ void step()
     check_key_table();
     if (sequence.f1_down) {
         // The switch has run in the frame step after F1 went down; the new window has the keyboard.
-        send_key(VK_F1, false);
+        fake_key(VK_F1, false);
         sequence.f1_down = false;
         return;
     }
@@ -175,8 +137,8 @@ void step()
         // Out of bytes: the window gets the keyboard back, every key comes up, then Esc.
         if (sequence.ending == 0) {
             sequence.ending = 1;
-            if (sequence.minimised) send_window_event(native_restored);
-            if (!sequence.focused) send_window_event(native_focus_gained);
+            if (sequence.minimised) fake_restore();
+            if (!sequence.focused) fake_focus_gain();
             regain_keyboard();
         } else if (sequence.ending == 1) {
             sequence.ending = 2;
@@ -185,7 +147,7 @@ void step()
             }
         } else {
             sequence.ending = 4;
-            send_key(VK_ESCAPE, true);
+            fake_key(VK_ESCAPE, true);
         }
         return;
     }
@@ -216,30 +178,30 @@ void step()
     case 6:
         if (sequence.minimised) break;
         release_delivered();  // the focus goes: the window's keys come up first
-        send_window_event(native_focus_lost);
+        fake_focus_loss();
         sequence.focused = false;
         break;
     case 7:
         if (sequence.minimised) break;
-        send_window_event(native_focus_gained);
+        fake_focus_gain();
         regain_keyboard();
         break;
     case 8:
         if (sequence.minimised) break;
         if (sequence.focused) release_delivered();
-        send_window_event(native_minimised);
+        fake_minimise();
         sequence.minimised = true;
         sequence.focused = false;
         break;
     case 9:
         if (!sequence.minimised) break;
-        send_window_event(native_restored);
+        fake_restore();
         regain_keyboard();
         break;
     case 10:
         // F1: the window is destroyed and made again in the other mode; held keys stay down.
         if (!has_keyboard()) break;
-        send_key(VK_F1, true);
+        fake_key(VK_F1, true);
         sequence.f1_down = true;
         break;
     default: break;  // a frame step without input
@@ -259,7 +221,7 @@ std::string run_key_sequence(const uint8_t* data, size_t size)
     fake_set_display_modes({{1024, 768, 24}, {640, 480, 16}});
     int first = next_byte();
     fake_answer_boxes({first % 2 == 0 ? IDYES : IDNO});
-    sequence.from_callbacks = (first >> 1) % 2 != 0;
+    fake_deliver_at_once((first >> 1) % 2 != 0);
     fake_set_frame_cap(static_cast<int>(size) * 2 + 100);
     fake_on_idle([](int) { step(); });
     WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<char*>(""), SW_SHOW);

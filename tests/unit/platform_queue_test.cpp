@@ -266,38 +266,13 @@ TEST(message_queue, a_burst_past_the_capacity_keeps_the_last_transition_of_every
     EXPECT_EQ(static_cast<uint32_t>(msg.lParam) & 0xC0000000u, 0xC0000000u);
 }
 
-namespace {
-
-// What a backend whose system calls it back at any time (a web page) does: delivers at once,
-// outside any poll.
-void deliver_now(NativeEventKind kind, HWND window)
-{
-    CoreWindowView view{};
-    ASSERT_TRUE(core_window_view(window, &view));
-    NativeEvent event{};
-    event.kind = kind;
-    event.window = view.native;
-    native_deliver_event(&event);
-}
-
-void key_now(int vk, bool down, bool repeat = false)
-{
-    NativeEvent event{};
-    event.kind = native_key;
-    event.virtual_key = vk;
-    event.down = down;
-    event.repeat = repeat;
-    native_deliver_event(&event);
-}
-
-}  // namespace
-
 TEST(message_queue, events_delivered_outside_a_poll_wait_for_the_next_one_in_their_order)
 {
     HWND window = shown_window();
-    key_now('D', true);
-    deliver_now(native_focus_lost, window);
-    key_now('T', true);  // nothing of the program has the keyboard by then
+    fake_deliver_at_once(true);  // as a web page's callbacks deliver, while the program waits
+    fake_key('D', true);
+    fake_focus_loss();
+    fake_key('T', true);  // nothing of the program has the keyboard by then
     EXPECT_EQ(fake_log_count("WM_"), 0) << "a procedure ran outside the program's own calls:\n"
                                         << fake_log_dump();
     EXPECT_TRUE(native_key_held('D'));
@@ -312,8 +287,8 @@ TEST(message_queue, events_delivered_outside_a_poll_wait_for_the_next_one_in_the
 
     // The canvas clicked and a key pressed before the program looked: the key goes to the window
     // that got the focus, not elsewhere.
-    deliver_now(native_focus_gained, window);
-    key_now('A', true);
+    fake_focus_gain();
+    fake_key('A', true);
     ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
     EXPECT_EQ(msg.wParam, static_cast<WPARAM>('A'));
@@ -324,9 +299,10 @@ TEST(message_queue, events_delivered_outside_a_poll_wait_for_the_next_one_in_the
 TEST(message_queue, a_burst_outside_a_poll_keeps_the_last_transition_of_every_key)
 {
     HWND window = shown_window();
-    key_now('T', true);
-    for (int i = 0; i < 12000; ++i) key_now('D', true, i > 0);
-    key_now('D', false);
+    fake_deliver_at_once(true);
+    fake_key('T', true);
+    for (int i = 0; i < 12000; ++i) fake_key('D', true, i > 0);
+    fake_key('D', false);
     bool keys[256] = {};
     keys['D'] = true;  // a lost release would leave it so
     EXPECT_LE(drain_keys(keys), 10000);
@@ -339,7 +315,8 @@ TEST(message_queue, a_burst_outside_a_poll_keeps_the_last_transition_of_every_ke
 TEST(message_queue, a_window_destroyed_while_its_event_waits_takes_the_event_with_it)
 {
     HWND first = shown_window();
-    deliver_now(native_focus_lost, first);
+    fake_deliver_at_once(true);
+    fake_focus_loss();
     ASSERT_TRUE(DestroyWindow(first));
     // A new window, which a backend may give the same native window slot.
     HWND second =
