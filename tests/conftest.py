@@ -189,16 +189,22 @@ def pytest_runtest_makereport(item, call):
     report = outcome.get_result()
     if report.when != "call" or not report.failed:
         return
-    # What the programs printed, and the pictures kept, go with the failure's report.
+    # What the programs printed, and the pictures kept, go with the failure's report. What
+    # cannot be read any more (a browser the test's failure took down) is said so: an error
+    # here would end the xdist worker and hide the failure itself.
     for name in ("platform", "shared_platform"):
         opened = item.funcargs.get(name)
         for number, run in enumerate(getattr(opened, "programs", [])):
-            for stream, text in (("stdout", run.stdout()), ("stderr", run.stderr())):
-                if text:
-                    report.sections.append((f"program {number} {stream}", text[-4000:]))
-            shown = run.frames()
-            if shown is not None:
-                report.sections.append((f"program {number} frames", f"{shown} frames shown"))
+            try:
+                for stream, text in (("stdout", run.stdout()), ("stderr", run.stderr())):
+                    if text:
+                        report.sections.append((f"program {number} {stream}", text[-4000:]))
+                shown = run.frames()
+                if shown is not None:
+                    report.sections.append((f"program {number} frames", f"{shown} frames shown"))
+            except Exception as error:   # whatever it is, the failure goes first
+                report.sections.append((f"program {number}",
+                                        f"could not be read after the failure: {error!r}"))
     kept = item.funcargs.get("pictures")
     if kept:
         base = os.environ.get("NIGHTWALK_TEST_OUTPUT") or tempfile.gettempdir()
