@@ -277,7 +277,7 @@ class PuppeteerPage:
         answer = result[0]
         if "error" in answer:
             if answer["error"] == "dialog open":
-                raise DialogOpen()
+                raise DialogOpen(f"{cmd}: the page shows a dialog")
             raise Failure(f"{cmd}: {answer['error']}")
         return answer["value"]
 

@@ -188,18 +188,22 @@ class Weston:
     def __init__(self, folder):
         self.xserver = XServer("1280x1024x24", log_dir=folder)
         self.process = None
+        self.runtime_dir = None
         try:
             self.desktop = Desktop(self.xserver.display)
-            self.runtime_dir = tempfile.mkdtemp(prefix="weston-", dir=folder)
+            # The socket's path must fit a socket address (107 bytes): a runtime folder in the
+            # test's own folder (/tmp/pytest-of-<user>/pytest-<n>/popen-gw<n>/<test>/...) grows
+            # past that with the user's name and the run's number. Its config and log stay there.
+            self.runtime_dir = tempfile.mkdtemp(prefix="nightwalk-weston-")
             os.chmod(self.runtime_dir, 0o700)
-            config = os.path.join(self.runtime_dir, "weston.ini")
+            config = os.path.join(folder, "weston.ini")
             with open(config, "w") as f:
                 f.write(WESTON_CONFIG)
             self.socket = "wayland-nightwalk"
             env = display_environment(self.xserver.display)
             env.pop("SDL_VIDEODRIVER", None)
             env["XDG_RUNTIME_DIR"] = self.runtime_dir
-            self.log_path = os.path.join(self.runtime_dir, "weston.log")
+            self.log_path = os.path.join(folder, "weston.log")
             width, height = self.SIZE
             self.process = subprocess.Popen(
                 ["weston", "--backend=x11-backend.so", f"--socket={self.socket}",
@@ -239,6 +243,8 @@ class Weston:
         if getattr(self, "desktop", None) is not None:
             self.desktop.close()
         self.xserver.stop()
+        if self.runtime_dir is not None:
+            shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
 
 class LinuxOnWeston(Platform):

@@ -236,7 +236,33 @@ class WindowManaged:
             program.check_running(f"the box {box.caption!r}")
             found = self.client_windows(box.caption)
             return found[-1] if found else None
-        return wait_until(probe, WINDOW_TIMEOUT, f"the box {box.caption!r}")
+        try:
+            return wait_until(probe, WINDOW_TIMEOUT, f"the box {box.caption!r}")
+        except Failure as failure:
+            raise Failure(f"{failure}; {self._box_state(program, box)}") from None
+
+    def _box_state(self, program, box):
+        """What there is of a box that does not show: whether the program asked for it, its
+        windows whatever their state, and whether the window manager still runs."""
+        logged = program.boxes() if getattr(program, "box_log", None) else None
+        windows = []
+
+        def visit(window, depth):
+            try:
+                children = window.query_tree().children
+            except Exception:   # gone meanwhile
+                return
+            for child in children:
+                if self.desktop.window_name(child.id) == box.caption:
+                    windows.append(f"{child.id:#x} at depth {depth}, "
+                                   f"{'viewable' if self.desktop.viewable(child.id) else 'not viewable'}")
+                if depth < 3:
+                    visit(child, depth + 1)
+        visit(self.desktop.root, 0)
+        manager = "running" if self.wm is not None and self.wm.poll() is None else \
+            f"ended ({self.wm.returncode if self.wm is not None else 'never started'})"
+        return (f"boxes the program logged: {'not logged here' if logged is None else logged}; "
+                f"windows named so: {windows or 'none'}; window manager {manager}")
 
     # --- what a person does through the window manager -------------------------------------
 

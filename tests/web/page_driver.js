@@ -4,8 +4,8 @@
 // is a JSON object {id, cmd, ...}, each answer on stdout {id, value} or {id, error}.
 //
 // A page blocked in alert() or confirm() answers no script, so the dialogs are kept here as they
-// come and taken with "dialog" / "answer"; "evaluate" while one is open fails with "dialog open"
-// instead of waiting.
+// come and taken with "dialog" / "answer"; "evaluate" and "screenshot" while one is open, or when
+// one opens before the page has answered them, fail with "dialog open" instead of waiting.
 //
 //   launch {engine, executable, args, width, height, profile, prefs, phone}   the browser and one
 //                               page (prefs: Firefox preferences; phone: a touch device's viewport)
@@ -36,11 +36,31 @@ let page = null;
 let otherPage = null;
 let touch = null;       // the finger that is down
 const dialogs = [];     // {dialog, type, message}, oldest first, until answered
+const dialogWatchers = [];  // called as a dialog opens
 const pageErrors = [];
 const consoleLines = [];
 
 function sleep(ms) {
   return new Promise((wake) => setTimeout(wake, ms));
+}
+
+// What work() gets from the page, or "dialog open" as soon as a dialog opens first. A page busy
+// in a frame runs a script sent meanwhile only after that frame, and a frame that opens a dialog
+// then waits in it: the script runs once the dialog is answered, and its result goes unused.
+async function unlessDialog(work) {
+  if (dialogs.length) throw new Error("dialog open");
+  let watcher;
+  const opened = new Promise((wake) => {
+    watcher = wake;
+    dialogWatchers.push(wake);
+  });
+  try {
+    const done = await Promise.race([work().then((value) => ({ value })), opened.then(() => null)]);
+    if (done === null) throw new Error("dialog open");
+    return done.value;
+  } finally {
+    dialogWatchers.splice(dialogWatchers.indexOf(watcher), 1);
+  }
 }
 
 const commands = {
@@ -61,7 +81,10 @@ const commands = {
     // A page of its own: Firefox's first tab, as puppeteer finds it, never gets the focus, and
     // Firefox grants full screen only to a focused document.
     page = await browser.newPage();
-    page.on("dialog", (dialog) => dialogs.push({ dialog, type: dialog.type(), message: dialog.message() }));
+    page.on("dialog", (dialog) => {
+      dialogs.push({ dialog, type: dialog.type(), message: dialog.message() });
+      dialogWatchers.slice().forEach((wake) => wake());
+    });
     page.on("pageerror", (error) => pageErrors.push(String(error.message || error)));
     page.on("console", (message) => consoleLines.push(message.text()));
     return true;
@@ -94,8 +117,7 @@ const commands = {
   },
 
   async evaluate(request) {
-    if (dialogs.length) throw new Error("dialog open");
-    return page.evaluate(`(() => { ${request.body} })()`);
+    return unlessDialog(() => page.evaluate(`(() => { ${request.body} })()`));
   },
 
   async errors() {
@@ -155,9 +177,11 @@ const commands = {
   },
 
   async screenshot(request) {
-    const element = await page.$(request.selector);
-    if (!element) throw new Error(`no element ${request.selector}`);
-    return Buffer.from(await element.screenshot({ type: "png" })).toString("base64");
+    return unlessDialog(async () => {
+      const element = await page.$(request.selector);
+      if (!element) throw new Error(`no element ${request.selector}`);
+      return Buffer.from(await element.screenshot({ type: "png" })).toString("base64");
+    });
   },
 
   async other_tab(request) {
