@@ -99,6 +99,11 @@ struct TextureCase {
     bool textured;  // the texel modulates the colour
     GLenum error;
 };
+// Named by its row in test listings (not by its bytes, which change from build to build).
+void PrintTo(const TextureCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class TextureCompleteness : public Gles2Library, public ::testing::WithParamInterface<TextureCase> {};
 
@@ -145,6 +150,11 @@ struct LightCase {
     GLfloat linear, quadratic;
     bool color_material;  // else material diffuse 0.5 and GL's initial ambient 0.2
 };
+// Named by its row in test listings (not by its bytes, which change from build to build).
+void PrintTo(const LightCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class Lighting : public Gles2Library, public ::testing::WithParamInterface<LightCase> {};
 
@@ -198,6 +208,11 @@ struct ErrorCase {
     void (*calls)();
     GLenum error;
 };
+// Named by its row in test listings (not by its bytes, which change from build to build).
+void PrintTo(const ErrorCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class Errors : public Gles2Library, public ::testing::WithParamInterface<ErrorCase> {};
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,13 +43,26 @@ inline Bytes bmp_concat(Bytes a, const Bytes& b)
     return a;
 }
 
-// A fresh directory under the test temp dir; removed by nobody (the temp dir is the test's own).
+// A fresh directory under the test temp dir (under ctest, /tmp itself), removed with what it holds
+// when the test program ends (not when a death test's child does: the parent still uses it).
 inline std::string bmp_temp_dir()
 {
+    struct Made {
+        pid_t owner = getpid();
+        std::vector<std::string> dirs;
+        ~Made()
+        {
+            if (getpid() != owner) return;
+            std::error_code ignored;
+            for (const std::string& dir : dirs) std::filesystem::remove_all(dir, ignored);
+        }
+    };
+    static Made made;
     std::string pattern = testing::TempDir() + "nightwalk_bmp_XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << pattern;
+    made.dirs.emplace_back(name.data());
     return std::string(name.data());
 }
 
