@@ -73,8 +73,11 @@ const commands = {
     if (request.engine === "firefox") {
       options.browser = "firefox";
       if (request.profile) options.userDataDir = request.profile;
-      // Nothing may reach out to the network while the tests run.
+      // Nothing may reach out to the network while the tests run, and nothing is left in the
+      // user's home (Firefox makes its downloads folder at start).
       options.extraPrefsFirefox = { "browser.shell.checkDefaultBrowser": false, "app.update.enabled": false,
+                                    "browser.download.folderList": 2,
+                                    "browser.download.dir": request.profile || "",
                                     ...request.prefs };
     }
     browser = await puppeteer.launch(options);
