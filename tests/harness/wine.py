@@ -192,6 +192,25 @@ class WindowManaged:
                 raise Failure(f"{command[0]} ended with {self.wm.returncode}")
             return self.desktop.root.get_full_property(check, 0) is not None
         wait_until(running, WINDOW_TIMEOUT, f"{command[0]} to manage the screen")
+        from Xlib import X
+        # The check is up before the manager handles requests: openbox sets it, then loads its
+        # theme and menus (long on a loaded machine) and drops the map requests that came
+        # meanwhile, so a window mapped then never shows. A window of the harness's, asked again
+        # until the manager maps it, shows that it handles them.
+        probe = self.desktop.root.create_window(0, 0, 16, 16, 0, X.CopyFromParent)
+        probe.set_wm_name("nightwalk harness probe")
+        try:
+            def mapped():
+                running()
+                if self.desktop.viewable(probe.id):
+                    return True
+                probe.map()
+                self.desktop.x.sync()
+                return False
+            wait_until(mapped, WINDOW_TIMEOUT, f"{command[0]} to map a first window", interval=0.1)
+        finally:
+            probe.destroy()
+            self.desktop.x.sync()
 
     def _stop_window_manager(self):
         if self.wm is not None and self.wm.poll() is None:
