@@ -222,6 +222,22 @@ class PageServer:
 
 # --- the drivers: one browser with one page ---------------------------------------------------
 
+def kill_processes_naming(text):
+    """SIGKILL to every process whose command line holds text (a unique folder), and to the
+    process group it leads."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                if text.encode() not in f.read():
+                    continue
+            pid = int(entry)
+            os.killpg(pid, 9) if os.getpgid(pid) == pid else os.kill(pid, 9)
+        except (OSError, ProcessLookupError):
+            pass
+
+
 class DialogOpen(Exception):
     """The page waits in alert() or confirm() and answers no script meanwhile."""
 
@@ -333,6 +349,10 @@ class PuppeteerPage:
         if self.proc.poll() is None:
             os.killpg(self.proc.pid, 9)
             self.proc.wait(10)
+        # puppeteer starts the browser in a process group of its own, which a driver that did
+        # not close it (killed, or gone with a failure) leaves running: whatever still names
+        # this run's profile goes, with its group.
+        kill_processes_naming(self.profile)
         self.log.close()
         shutil.rmtree(self.profile, ignore_errors=True)
 
