@@ -34,20 +34,7 @@ class LinuxUnderManager(wine.ManagedLinuxPlatform):
 
     def client_windows(self, name):
         """Viewable windows named name, up to three levels inside a frame (icewm nests two)."""
-        found = []
-
-        def visit(window, depth):
-            try:
-                children = window.query_tree().children
-            except Exception:   # gone meanwhile
-                return
-            for child in children:
-                if self.desktop.window_name(child.id) == name and self.desktop.viewable(child.id):
-                    found.append(child.id)
-                elif depth < 3:
-                    visit(child, depth + 1)
-        visit(self.desktop.root, 0)
-        return found
+        return [window for window, _, viewable in self._windows_named(name) if viewable]
 
 
 def frame_around(platform, window):

@@ -260,11 +260,10 @@ class WindowManaged:
         except Failure as failure:
             raise Failure(f"{failure}; {self._box_state(program, box)}") from None
 
-    def _box_state(self, program, box):
-        """What there is of a box that does not show: whether the program asked for it, its
-        windows whatever their state, and whether the window manager still runs."""
-        logged = program.boxes() if getattr(program, "box_log", None) else None
-        windows = []
+    def _windows_named(self, name, depth_limit=3):
+        """(id, depth, viewable) of every window named name, top-level (depth 0) or up to
+        depth_limit levels inside frames."""
+        found = []
 
         def visit(window, depth):
             try:
@@ -272,12 +271,19 @@ class WindowManaged:
             except Exception:   # gone meanwhile
                 return
             for child in children:
-                if self.desktop.window_name(child.id) == box.caption:
-                    windows.append(f"{child.id:#x} at depth {depth}, "
-                                   f"{'viewable' if self.desktop.viewable(child.id) else 'not viewable'}")
-                if depth < 3:
+                if self.desktop.window_name(child.id) == name:
+                    found.append((child.id, depth, self.desktop.viewable(child.id)))
+                if depth < depth_limit:
                     visit(child, depth + 1)
         visit(self.desktop.root, 0)
+        return found
+
+    def _box_state(self, program, box):
+        """What there is of a box that does not show: whether the program asked for it, its
+        windows whatever their state, and whether the window manager still runs."""
+        logged = program.boxes() if getattr(program, "box_log", None) else None
+        windows = [f"{window:#x} at depth {depth}, {'viewable' if viewable else 'not viewable'}"
+                   for window, depth, viewable in self._windows_named(box.caption)]
         manager = "running" if self.wm is not None and self.wm.poll() is None else \
             f"ended ({self.wm.returncode if self.wm is not None else 'never started'})"
         return (f"boxes the program logged: {'not logged here' if logged is None else logged}; "
