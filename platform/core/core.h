@@ -92,8 +92,6 @@ bool post_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Queues keyboard input for the focus window (or the active one as a system key); outside a poll,
 // for the window that has the focus at the next one.
 void queue_key_input(int vk, int scan_code, bool extended, bool down, bool repeat);
-// Whether the input queue has the key down (a press queued, its release not yet).
-bool key_held(int vk);
 // Inside native_poll_events, where what a backend delivers is applied at once.
 bool polling_native_events();
 // A window event that came outside a poll waits for the next one, behind the input before it.

@@ -116,11 +116,6 @@ void native_deliver_event(const NativeEvent* event)
     apply_native_event(*event);
 }
 
-bool native_key_held(int virtual_key)
-{
-    return key_held(virtual_key);
-}
-
 void apply_native_event(const NativeEvent& event)
 {
     // Events of windows the core does not know (already destroyed) are dropped.

@@ -265,9 +265,9 @@ bool polling_native_events()
     return polling;
 }
 
-bool key_held(int vk)
+bool native_key_held(int virtual_key)
 {
-    return vk > 0 && vk < 256 && key_is_down[vk];
+    return virtual_key > 0 && virtual_key < 256 && key_is_down[virtual_key];
 }
 
 void wait_for_poll(const NativeEvent& event)

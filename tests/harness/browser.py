@@ -234,7 +234,7 @@ def kill_processes_naming(text):
                     continue
             pid = int(entry)
             os.killpg(pid, 9) if os.getpgid(pid) == pid else os.kill(pid, 9)
-        except (OSError, ProcessLookupError):
+        except OSError:     # gone meanwhile
             pass
 
 
