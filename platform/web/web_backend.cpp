@@ -113,15 +113,18 @@ EM_ASYNC_JS(void, wait_for_frame, (), {
             var channel = new MessageChannel();
             channel.port1.onmessage = function() { resolve(); };
             channel.port2.postMessage(0);
-        } else if (document.hidden) {
+        } else {
             var shown = function() {
                 if (document.hidden) return;
                 document.removeEventListener("visibilitychange", shown);
                 resolve();
             };
-            document.addEventListener("visibilitychange", shown);
-        } else {
-            requestAnimationFrame(function() { resolve(); });
+            // A browser may still run a frame callback asked for before the tab was hidden.
+            var frame = function() {
+                if (document.hidden) document.addEventListener("visibilitychange", shown);
+                else resolve();
+            };
+            if (document.hidden) frame(); else requestAnimationFrame(frame);
         }
     });
 });

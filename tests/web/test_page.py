@@ -110,9 +110,11 @@ def test_a_hidden_tab_draws_nothing_until_shown(platform, source):
     platform.page.other_tab(True)
     wait_until(lambda: platform.page.evaluate("return document.hidden;"), 10,
                "the page to be hidden behind the other tab")
-    time.sleep(0.5)
+    # The program draws only between the page's tasks, so every frame counted from the page's
+    # answer on was begun in the hidden tab. Firefox still runs a frame callback asked for before
+    # the tab was hidden, about a second later.
     hidden_start = program.frames()
-    time.sleep(1.5)
+    time.sleep(2.5)
     hidden_end = program.frames()
     assert hidden_end == hidden_start, f"{hidden_end - hidden_start} frames drawn in a hidden tab"
     platform.page.other_tab(False)
