@@ -20,6 +20,7 @@ import fcntl
 import os
 import shutil
 import subprocess
+import tempfile
 import time
 
 from . import platforms
@@ -29,6 +30,8 @@ from .xdisplay import Failure, WINDOW_TIMEOUT, die_with_parent, wait_until
 WINE_CANDIDATES = ("/usr/lib/wine/wine64", "wine64", "wine")
 # Registry hives: Wine writes them anew, so a clone needs its own copies.
 REGISTRY_FILES = ("system.reg", "user.reg", "userdef.reg")
+# The name of the socket folder Wine made for the prefix, which it records in the prefix.
+SERVER_FOLDER_FILE = "wineserver"
 
 
 def wine_program():
@@ -63,10 +66,14 @@ def windows_exe(name="nightwalk.exe"):
     return os.path.join(build, name) if build else None
 
 
-def wine_environment(prefix, env):
-    """env for a Wine process in prefix: no debug channels, no Mono or Gecko installer."""
+def wine_environment(prefix, env, server_folder=None):
+    """env for a Wine process in prefix: no debug channels, no Mono or Gecko installer. Without
+    a user runtime folder Wine puts its wineserver's socket in a wine-XXXXXX folder of TMPDIR and
+    leaves it there; server_folder, a short one of the harness's, takes it instead."""
     env = dict(env)
     env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    if server_folder:
+        env["TMPDIR"] = server_folder
     # The program's own GL: Mesa in software, as for the Linux build.
     return env
 
@@ -97,12 +104,16 @@ def template_prefix():
         shutil.rmtree(template, ignore_errors=True)
         making = template + ".new"
         shutil.rmtree(making, ignore_errors=True)
-        env = wine_environment(making, os.environ)
-        env.pop("DISPLAY", None)   # no window needed, and none may pop up
-        subprocess.run([wine_program(), "wineboot", "--init"], env=env, timeout=300,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=True, preexec_fn=die_with_parent)
-        subprocess.run([wineserver_program(), "-w"], env=env, timeout=300, check=True)
+        server_folder = tempfile.mkdtemp(prefix="nightwalk-wine-")
+        try:
+            env = wine_environment(making, os.environ, server_folder)
+            env.pop("DISPLAY", None)   # no window needed, and none may pop up
+            subprocess.run([wine_program(), "wineboot", "--init"], env=env, timeout=300,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=True, preexec_fn=die_with_parent)
+            subprocess.run([wineserver_program(), "-w"], env=env, timeout=300, check=True)
+        finally:
+            shutil.rmtree(server_folder, ignore_errors=True)
         if not os.path.exists(os.path.join(making, "system.reg")):
             raise Failure(f"wineboot made no prefix in {making}")
         os.rename(making, template)
@@ -132,6 +143,8 @@ def clone_prefix(template, target):
                     dirs.remove(name)   # a link to a folder is not walked into
             elif name in dirs:
                 continue
+            elif relative == "." and name == SERVER_FOLDER_FILE:
+                continue   # the clone's wine names a socket folder of its own
             elif relative == "." and name in REGISTRY_FILES:
                 shutil.copy2(source, destination)
             elif same_file_system:
@@ -345,11 +358,20 @@ class WinePlatform(WindowManaged, platforms.XPlatform):
             print(f"wine: made the template prefix in {seconds:.1f} s")
         self.prefix = os.path.join(self.tmp, "prefix")
         clone_prefix(template, self.prefix)
+        self.server_folder = tempfile.mkdtemp(prefix="nightwalk-wine-")
+
+    def close(self):
+        try:
+            super().close()
+        finally:
+            if getattr(self, "server_folder", None):
+                shutil.rmtree(self.server_folder, ignore_errors=True)
 
     def _wineserver(self, *args):
         prefix = getattr(self, "prefix", None)
         if prefix and os.path.isdir(prefix):
-            subprocess.run([wineserver_program(), *args], env=wine_environment(prefix, os.environ),
+            subprocess.run([wineserver_program(), *args],
+                           env=wine_environment(prefix, os.environ, self.server_folder),
                            timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def stop_programs(self):
@@ -360,7 +382,7 @@ class WinePlatform(WindowManaged, platforms.XPlatform):
     def environment(self, env=None):
         result = super().environment(env)
         if getattr(self, "prefix", None):
-            result = wine_environment(self.prefix, result)
+            result = wine_environment(self.prefix, result, getattr(self, "server_folder", None))
         return result
 
     def start(self, cwd, env=None, exe=None):

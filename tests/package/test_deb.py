@@ -248,9 +248,11 @@ def test_copyright_file_is_machine_readable_with_the_mit_licence(root, source):
     assert words(text) == words(permission.splitlines()), "the copyright file's licence is not LICENSE's"
 
 
-def test_lintian_reports_no_errors_or_warnings(deb):
+def test_lintian_reports_no_errors_or_warnings(deb, tmp_path):
+    # lintian leaves a cache file in its temporary folder: the test's own, which pytest prunes.
     checked = subprocess.run(["lintian", "--pedantic", "--display-info", "--display-experimental", deb],
-                             capture_output=True, text=True, timeout=300)
+                             capture_output=True, text=True, timeout=300,
+                             env={**os.environ, "TMPDIR": str(tmp_path)})
     tags = [line for line in checked.stdout.splitlines() if re.match(r"^[EWIPXO]: ", line)]
     print("lintian --pedantic --display-info --display-experimental:\n" + "\n".join(tags or ["(no tags)"]))
     assert checked.returncode in (0, 1), checked.stderr
