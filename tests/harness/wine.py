@@ -177,7 +177,9 @@ class WindowManaged:
             self._prepare()
             self._start_window_manager()
         except BaseException:
-            super().close()
+            # What was made before the failure goes too: the manager if it started, and a
+            # subclass's own folders (Wine's server folder).
+            self.close()
             raise
 
     def close(self):
@@ -371,7 +373,7 @@ class WinePlatform(WindowManaged, platforms.XPlatform):
         prefix = getattr(self, "prefix", None)
         if prefix and os.path.isdir(prefix):
             subprocess.run([wineserver_program(), *args],
-                           env=wine_environment(prefix, os.environ, self.server_folder),
+                           env=wine_environment(prefix, os.environ, getattr(self, "server_folder", None)),
                            timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def stop_programs(self):
