@@ -11,3 +11,14 @@ bool give_pixel_format(HWND window)
     descriptor.cColorBits = 16;
     return SetPixelFormat(dc, ChoosePixelFormat(dc, &descriptor), &descriptor) != FALSE;
 }
+
+DEVMODEA display_mode_request(DWORD width, DWORD height, DWORD bits, DWORD fields)
+{
+    DEVMODEA mode{};
+    mode.dmSize = sizeof mode;
+    mode.dmPelsWidth = width;
+    mode.dmPelsHeight = height;
+    mode.dmBitsPerPel = bits;
+    mode.dmFields = fields;
+    return mode;
+}

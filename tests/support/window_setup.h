@@ -8,3 +8,8 @@
 // that it has a native window: the one the user's minimising, sizing and close button act on.
 // False when SetPixelFormat refuses.
 bool give_pixel_format(HWND window);
+
+// A ChangeDisplaySettingsA request for width x height x bits, with the fields that say which of
+// them count (by default all three, as the program asks).
+DEVMODEA display_mode_request(DWORD width, DWORD height, DWORD bits,
+                              DWORD fields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL);

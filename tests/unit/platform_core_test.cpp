@@ -9,6 +9,7 @@
 #include "platform/core/core_view.h"
 #include "platform/fake/fake_control.h"
 #include "platform/native.h"
+#include "tests/support/window_setup.h"
 
 namespace {
 
@@ -257,12 +258,7 @@ TEST_F(platform_core, display_restore_takes_only_full_screen_windows_out_of_full
     fake_set_display_modes({{640, 480, 16}});
     HWND plain = create(WS_OVERLAPPEDWINDOW);
     realised(plain, 16);
-    DEVMODEA mode{};
-    mode.dmSize = sizeof mode;
-    mode.dmPelsWidth = 640;
-    mode.dmPelsHeight = 480;
-    mode.dmBitsPerPel = 16;
-    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+    DEVMODEA mode = display_mode_request(640, 480, 16);
     ASSERT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
     HWND popup = create(WS_POPUP);
     realised(popup, 16);

@@ -302,12 +302,7 @@ TEST_F(platform_window, display_change_accepts_only_offered_modes)
     // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.bits);
-        DEVMODEA mode{};
-        mode.dmSize = sizeof mode;
-        mode.dmPelsWidth = c.width;
-        mode.dmPelsHeight = c.height;
-        mode.dmBitsPerPel = c.bits;
-        mode.dmFields = c.fields;
+        DEVMODEA mode = display_mode_request(c.width, c.height, c.bits, c.fields);
         EXPECT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), c.result);
         EXPECT_EQ(core_view().display_mode_changed, c.result == DISP_CHANGE_SUCCESSFUL);
         EXPECT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
@@ -318,12 +313,7 @@ TEST_F(platform_window, display_change_accepts_only_offered_modes)
 TEST_F(platform_window, changed_mode_shows_with_the_realised_popup_and_goes_with_the_restore)
 {
     fake_set_display_modes({{1024, 768, 24}, {640, 480, 16}});
-    DEVMODEA mode{};
-    mode.dmSize = sizeof mode;
-    mode.dmPelsWidth = 640;
-    mode.dmPelsHeight = 480;
-    mode.dmBitsPerPel = 16;
-    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+    DEVMODEA mode = display_mode_request(640, 480, 16);
     ASSERT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
     HWND window = create_like_program(WS_POPUP, WS_EX_APPWINDOW);
     EXPECT_EQ(fake_current_mode().width, 1024);  // the switch waits for the native window
