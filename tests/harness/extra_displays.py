@@ -25,7 +25,7 @@ from Xlib.ext import randr
 from .platforms import LinuxPlatform, Platform
 from .program import Program, display_environment, helper, watchers
 from .xdisplay import (AUTOREPEAT_ARGS, KEY_HOLD, Desktop, Failure, XServer, die_with_parent,
-                       read_display_number, wait_until)
+                       start_display_server, wait_until)
 
 XORG_CONFIG = """\
 Section "ServerFlags"
@@ -99,16 +99,11 @@ class XorgDummy:
             f.write(XORG_CONFIG)
         os.makedirs(os.path.join(self.folder, "xorg.conf.d"))
         self.log_path = os.path.join(self.folder, "Xorg.log")
-        read_end, write_end = os.pipe()
-        with open(os.path.join(self.folder, "output"), "wb") as out:
-            self.process = subprocess.Popen(
-                [XorgDummy.server(), "-displayfd", str(write_end), "-config", config,
-                 "-configdir", os.path.join(self.folder, "xorg.conf.d"), "-logfile", self.log_path,
-                 "-nolisten", "tcp", "-noreset", "-novtswitch", "-keeptty", *AUTOREPEAT_ARGS],
-                pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=out, stderr=out,
-                preexec_fn=die_with_parent)
-        os.close(write_end)
-        number = read_display_number(read_end, 20)
+        self.process, number = start_display_server(
+            [XorgDummy.server(), "-config", config, "-configdir", os.path.join(self.folder, "xorg.conf.d"),
+             "-logfile", self.log_path, "-nolisten", "tcp", "-noreset", "-novtswitch", "-keeptty",
+             *AUTOREPEAT_ARGS],
+            os.path.join(self.folder, "output"), 20)
         if number is None:
             self.stop()
             log = open(self.log_path, errors="replace").read()[-2000:] \

@@ -57,20 +57,31 @@ def die_with_parent():
     libc.prctl(1, signal.SIGKILL, 0, 0, 0)          # PR_SET_PDEATHSIG
 
 
-def read_display_number(read_end, timeout):
-    """The display number an X server started with -displayfd writes to the pipe once it is
-    ready, as text; None when none comes within timeout seconds. Closes read_end."""
+def start_display_server(command, output_path, timeout):
+    """Starts the X server command with -displayfd (the server takes a free display number and
+    writes it to the pipe once it is ready), its output to output_path. Returns the process and
+    the number as text, None when none comes within timeout seconds."""
+    read_end, write_end = os.pipe()
+    try:
+        with open(output_path, "wb") as output:
+            process = subprocess.Popen(
+                [*command, "-displayfd", str(write_end)], pass_fds=(write_end,),
+                stdin=subprocess.DEVNULL, stdout=output, stderr=output, preexec_fn=die_with_parent)
+    finally:
+        os.close(write_end)
     got = b""
     deadline = time.monotonic() + timeout
-    while not got.endswith(b"\n") and time.monotonic() < deadline:
-        ready, _, _ = select.select([read_end], [], [], 0.5)
-        if ready:
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            got += chunk
-    os.close(read_end)
-    return got.strip().decode() if got.strip().isdigit() else None
+    try:
+        while not got.endswith(b"\n") and time.monotonic() < deadline:
+            ready, _, _ = select.select([read_end], [], [], 0.5)
+            if ready:
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    break
+                got += chunk
+    finally:
+        os.close(read_end)
+    return process, (got.strip().decode() if got.strip().isdigit() else None)
 
 
 class XServer:
@@ -78,18 +89,12 @@ class XServer:
 
     def __init__(self, screen="1024x768x24", extra_args=(), log_dir=None):
         self.screen = screen
-        read_end, write_end = os.pipe()
         log_dir = log_dir or tempfile.gettempdir()
         self.log_path = os.path.join(log_dir, f"xvfb-{os.getpid()}-{time.monotonic_ns()}.log")
-        with open(self.log_path, "wb") as log:
-            # -noreset keeps atoms when the last client goes.
-            self.process = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", screen,
-                 "-noreset", *AUTOREPEAT_ARGS, *extra_args],
-                pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                preexec_fn=die_with_parent)
-        os.close(write_end)
-        number = read_display_number(read_end, 15)
+        # -noreset keeps atoms when the last client goes.
+        self.process, number = start_display_server(
+            ["Xvfb", "-nolisten", "tcp", "-screen", "0", screen, "-noreset", *AUTOREPEAT_ARGS, *extra_args],
+            self.log_path, 15)
         if number is None:
             self.stop()
             with open(self.log_path, errors="replace") as log:
