@@ -34,7 +34,7 @@ bool polling = false;  // inside native_poll_events: what the backend delivers i
 const int max_waiting_events = max_windows * 4 * 2;
 NativeEvent waiting_events[max_waiting_events];
 bool waiting_in_use[max_waiting_events];
-int unsettled = 0;  // marks and keys without a window in the input ring
+bool input_waiting = false;  // a mark or a key without a window went into the input ring since the last poll
 
 DWORD tick_now()
 {
@@ -150,17 +150,13 @@ void coalesce_input()
     }
     int index = 0;
     keep_only(input_ring, [&last_of_key, &index](const MSG&) { return last_of_key[index++]; });
-    unsettled = 0;
-    for (int i = 0; i < input_ring.count; ++i) {
-        if (is_unsettled(input_ring.items[(input_ring.head + i) % InputRing::capacity])) ++unsettled;
-    }
 }
 
 void push_input(const MSG& item)
 {
     if (input_ring.count == InputRing::capacity) coalesce_input();
-    if (!push(input_ring, item.hwnd, item.message, item.wParam, item.lParam)) return;
-    if (is_unsettled(item)) ++unsettled;
+    if (push(input_ring, item.hwnd, item.message, item.wParam, item.lParam) && is_unsettled(item))
+        input_waiting = true;
 }
 
 // A key message's window and kind, from the focus as it is now: false when no window of the
@@ -205,7 +201,6 @@ void keep_marks(Keep keep)
         int slot = static_cast<int>(item.lParam);
         if (keep(waiting_events[slot])) return true;
         waiting_in_use[slot] = false;
-        --unsettled;
         return false;
     });
 }
@@ -293,12 +288,12 @@ namespace {
 // is then, the mark's event is applied, and so on.
 void settle_waiting_input()
 {
-    while (unsettled > 0) {
+    if (!input_waiting) return;
+    for (;;) {
         bool mark_found = false;
         NativeEvent mark_event{};
         keep_only(input_ring, [&](MSG& item) {
             if (mark_found || !is_unsettled(item)) return true;
-            --unsettled;
             if (is_mark(item)) {
                 int slot = static_cast<int>(item.lParam);
                 mark_event = waiting_events[slot];
@@ -311,7 +306,7 @@ void settle_waiting_input()
         if (!mark_found) break;
         apply_native_event(mark_event);
     }
-    unsettled = 0;
+    input_waiting = false;
 }
 
 }  // namespace
@@ -326,7 +321,7 @@ void reset_queue()
 {
     posted_ring.count = 0;
     input_ring.count = 0;
-    unsettled = 0;
+    input_waiting = false;
     for (bool& in_use : waiting_in_use) in_use = false;
     quit_pending = false;
     quit_code = 0;
