@@ -14,6 +14,20 @@ EGLSurface surface = EGL_NO_SURFACE;
 bool es2_contexts = false;
 int surface_width = 0, surface_height = 0;
 
+// At exit, before a sanitizer build's leak check: the display's end joins Mesa's rasterizer
+// threads, so that the check runs in a process of one thread (with them still running, the
+// check's own thread crashed now and then).
+void close_display()
+{
+    if (display == EGL_NO_DISPLAY) return;
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
+    surface = EGL_NO_SURFACE;
+    eglTerminate(display);
+    eglReleaseThread();
+    display = EGL_NO_DISPLAY;
+}
+
 void fail(const char* what)
 {
     std::fprintf(stderr, "egl: %s (EGL error 0x%x)\n", what, eglGetError());
@@ -30,6 +44,7 @@ void egl_open_pbuffer(int width, int height, bool es2)
     display = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
         fail("no surfaceless EGL display");
+    std::atexit(close_display);
     const EGLint config_attributes[] = {EGL_SURFACE_TYPE,
                                         EGL_PBUFFER_BIT,
                                         EGL_RED_SIZE,

@@ -16,6 +16,7 @@ from .xdisplay import WINDOW_TIMEOUT, Failure, die_with_parent, wait_until
 EXIT_TIMEOUT = 20.0
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "LeakSanitizer has encountered a fatal error",
+                   "threads still running at the leak check",
                    "SUMMARY: UndefinedBehaviorSanitizer")
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))

@@ -16,18 +16,6 @@ if(NOT NIGHTWALK_PYTHON)
   message(FATAL_ERROR "/usr/bin/python3 is missing: scripts/setup test installs python3")
 endif()
 
-# In a sanitizer build the leak checker itself now and then crashes at a program's exit ("Tracer
-# caught signal 11 ... LeakSanitizer has encountered a fatal error"): then no leak check ran at all,
-# so such a test runs once more. Any other failure, a leak report included, fails at once.
-if(NIGHTWALK_SANITIZE)
-  execute_process(COMMAND ${NIGHTWALK_PYTHON} -c "import pytest_rerunfailures"
-                  RESULT_VARIABLE missing OUTPUT_QUIET ERROR_QUIET)
-  if(missing)
-    message(FATAL_ERROR "pytest-rerunfailures is missing: scripts/setup test installs "
-                        "python3-pytest-rerunfailures")
-  endif()
-endif()
-
 # nightwalk_pytest(NAME <ctest name> FILES <file>... [ARGS <pytest args>...] [WORKERS <n>]
 #                  [TIMEOUT <s>] [LABELS <label>...] [PLATFORMS <platform>...])
 # WORKERS > 1 runs the tests in that many pytest-xdist processes. PLATFORMS (default: linux
@@ -46,12 +34,8 @@ function(nightwalk_pytest)
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 300)
   endif()
-  set(reruns)
-  if(NIGHTWALK_SANITIZE)
-    set(reruns --reruns 1 --only-rerun "LeakSanitizer has encountered a fatal error")
-  endif()
   add_test(NAME ${arg_NAME}
-           COMMAND ${NIGHTWALK_PYTEST} -q ${parallel} ${reruns} ${arg_ARGS} ${arg_FILES}
+           COMMAND ${NIGHTWALK_PYTEST} -q ${parallel} ${arg_ARGS} ${arg_FILES}
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/tests)
   set(env
     NIGHTWALK_SOURCE=${PROJECT_SOURCE_DIR}
