@@ -24,7 +24,7 @@ add_subdirectory(${PROJECT_SOURCE_DIR}/platform ${CMAKE_BINARY_DIR}/platform)
 
 add_executable(nightwalk $<TARGET_OBJECTS:program_objs>)
 set_target_properties(nightwalk PROPERTIES SUFFIX .html)
-target_link_libraries(nightwalk PRIVATE platform_${NIGHTWALK_PLATFORM} nightwalk_gles2)
+target_link_libraries(nightwalk PRIVATE nightwalk_platform)
 
 set(web_shell ${PROJECT_SOURCE_DIR}/web/shell.html)
 target_link_options(nightwalk PRIVATE

@@ -4,8 +4,9 @@
  * rules and books: classes, window records, DCs, pixel formats, the context table, the message
  * queue and Windows' message sequences, the display model, the screen-saver question. What it
  * cannot do by itself it asks of the one backend linked with it, through the operations below.
- * A backend (platform/sdl, platform/web, platform/fake) defines each of the 17 operations once;
- * which backend the program links is NIGHTWALK_PLATFORM's choice (platform/CMakeLists.txt). docs/platform.md
+ * A backend (platform/sdl, platform/web, platform/null, platform/fake) defines each of the 17
+ * operations once; which backend the program links is NIGHTWALK_PLATFORM's choice
+ * (platform/CMakeLists.txt). docs/platform.md
  * describes them at more length and says how to add a backend.
  *
  * Rules every backend may rely on:

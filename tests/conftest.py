@@ -7,10 +7,11 @@
              "firefox", "webkit"). @pytest.mark.skip_engines({"webkit": "why"}) skips the
              named platforms with their reasons (where the engine or its driver cannot do what
              the test needs); @pytest.mark.fails_on({"webkit": "fault"}) marks a known fault
-             of the program there as an expected failure, strictly. NIGHTWALK_PLATFORMS=name,... runs only those
-             platforms' tests (the others are deselected): each CTest entry runs its own. The
-             screen comes from a "screen" parameter of the test, else
-             @pytest.mark.screen("WxHxD"), else 1024x768x24.
+             of the program there as an expected failure, strictly. --platforms=name,... (or,
+             without it, NIGHTWALK_PLATFORMS=name,...) runs only those platforms' tests (the
+             others are deselected): each CTest entry runs its own. The screen comes from a
+             "screen" parameter of the test, else @pytest.mark.screen("WxHxD"), else 1024x768x24.
+             The markers are registered in tests/pytest.ini, which fails a misspelt one.
   shared_platform  the same on a display kept for the whole run (of one xdist worker), for
              many short tests on the default screen; its programs are stopped after each test.
   platform_pool  get(name, screen): a platform kept for the whole run.
@@ -40,29 +41,57 @@ DESKTOP = ("linux", "wine")
 GROUPS = {"desktop": DESKTOP, "browsers": browser.ENGINES}
 
 
-def marked_platforms(marker):
-    names = []
-    for name in marker.args if marker else DESKTOP:
+def marked_platforms_of(names):
+    """The platforms of a list of names and group names, each once, in order."""
+    members = []
+    for name in names:
         for member in GROUPS.get(name, (name,)):
-            if member not in names:
-                names.append(member)
+            if member not in members:
+                members.append(member)
+    return members
+
+
+def marked_platforms(marker):
+    return marked_platforms_of(marker.args if marker else DESKTOP)
+
+
+def pytest_addoption(parser):
+    parser.addoption("--platforms", metavar="NAME,...", default=os.environ.get("NIGHTWALK_PLATFORMS"),
+                     help="run only these platforms' tests (default: NIGHTWALK_PLATFORMS, else "
+                          "every platform a test names); a group name (\"desktop\", \"browsers\") "
+                          "stands for its members")
+
+
+def selected_platforms(config):
+    """The platforms --platforms (or NIGHTWALK_PLATFORMS) chooses, None for all of them."""
+    chosen = config.getoption("platforms")
+    if not chosen:
+        return None
+    names = set(marked_platforms_of(chosen.split(",")))
+    unknown = names - set(harness_platforms.PLATFORMS)
+    if unknown:
+        raise pytest.UsageError(f"--platforms names unknown platforms {sorted(unknown)}; "
+                                f"known: {sorted(harness_platforms.PLATFORMS)}")
     return names
 
 
-def selected_platforms():
-    chosen = os.environ.get("NIGHTWALK_PLATFORMS")
-    return set(chosen.split(",")) if chosen else None
+class Outcomes:
+    """Counts what the tests came to, so that a run that only skipped can say so."""
+
+    def __init__(self):
+        self.counts = {"passed": 0, "failed": 0, "skipped": 0}
+
+    def pytest_runtest_logreport(self, report):
+        if (report.when == "call" or report.outcome != "passed") and report.outcome in self.counts:
+            self.counts[report.outcome] += 1
+
+
+OUTCOMES = pytest.StashKey[Outcomes]()
 
 
 def pytest_configure(config):
-    config.addinivalue_line("markers", "platforms(*names): the platforms a scenario applies to "
-                            "(\"desktop\": linux and wine, \"browsers\": the three engines)")
-    config.addinivalue_line("markers", "skip_engines(reasons): {platform: why} to skip there")
-    config.addinivalue_line("markers", "fails_on(reasons): {platform: the known fault}, an "
-                            "expected failure there")
-    config.addinivalue_line("markers", "screen(geometry): the test's X screen, e.g. 640x480x16")
-    config.addinivalue_line("markers", "bmpsuite: runs a file of the bmpsuite corpus")
-    config._nightwalk_outcomes = {"passed": 0, "failed": 0, "skipped": 0}
+    config.stash[OUTCOMES] = Outcomes()
+    config.pluginmanager.register(config.stash[OUTCOMES], "nightwalk-outcomes")
 
 
 def pytest_generate_tests(metafunc):
@@ -85,9 +114,9 @@ def pytest_generate_tests(metafunc):
 
 def pytest_collection_modifyitems(config, items):
     """Drops each test's platforms that its closest platforms marker (a parameter's own, else
-    the test's) leaves out, and those NIGHTWALK_PLATFORMS does not choose; skips those that
+    the test's) leaves out, and those --platforms does not choose; skips those that
     skip_engines names."""
-    chosen = selected_platforms()
+    chosen = selected_platforms(config)
     kept, dropped = [], []
     for item in items:
         callspec = getattr(item, "callspec", None)
@@ -220,21 +249,10 @@ def pytest_runtest_makereport(item, call):
         report.sections.append(("pictures", "\n".join(lines)))
 
 
-def pytest_runtest_logreport(report):
-    outcomes = pytest_runtest_logreport.config._nightwalk_outcomes
-    if report.when == "call" or report.outcome != "passed":
-        if report.outcome in outcomes:
-            outcomes[report.outcome] += 1
-
-
-def pytest_sessionstart(session):
-    pytest_runtest_logreport.config = session.config
-
-
 def pytest_sessionfinish(session, exitstatus):
     if hasattr(session.config, "workerinput"):
         return      # an xdist worker: the controller counts every report
-    outcomes = session.config._nightwalk_outcomes
+    outcomes = session.config.stash[OUTCOMES].counts
     if exitstatus == 0 and outcomes["skipped"] and not outcomes["passed"] \
             and not outcomes["failed"]:
         session.exitstatus = ALL_SKIPPED

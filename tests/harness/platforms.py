@@ -1,12 +1,15 @@
 """The platform seam: how a build of nightwalk is started, answered, looked at and stopped.
 
 A scenario test takes the `platform` fixture (tests/conftest.py), which is parametrized over
-the registered platforms; the param id is the platform's name ("linux", ...). A test runs on
-every registered platform unless it says where it applies:
+the platforms it applies to; the param id is the platform's name ("linux", ...). A test runs on
+the desktop's ("linux" and "wine") unless it says where it applies:
 
-    @pytest.mark.platforms("linux")            # only there
+    @pytest.mark.platforms("linux")            # only there ("browsers": the three engines)
     @pytest.mark.screen("640x480x16")          # the test's screen (default 1024x768x24)
     def test_something(platform, source): ...
+
+A run takes only some platforms with `pytest-3 --platforms=linux,firefox` (or the environment
+variable NIGHTWALK_PLATFORMS, as each CTest entry sets it).
 
 To add a platform: subclass Platform (or XPlatform, for one shown on a private X server),
 decorate it with @register, and import its module from tests/conftest.py. What a subclass

@@ -45,8 +45,10 @@ function(nightwalk_pytest)
     NIGHTWALK_PLATFORMS=${platforms}
     PYTHONDONTWRITEBYTECODE=1)
   foreach(target box_logger frame_counter keep_modules)
-    string(TOUPPER ${target} variable)
-    list(APPEND env NIGHTWALK_${variable}=$<TARGET_FILE:${target}>)
+    if(TARGET ${target})  # tests/e2e's, built with the sdl backend
+      string(TOUPPER ${target} variable)
+      list(APPEND env NIGHTWALK_${variable}=$<TARGET_FILE:${target}>)
+    endif()
   endforeach()
   set_tests_properties(${arg_NAME} PROPERTIES ENVIRONMENT "${env}" SKIP_RETURN_CODE 77
                        TIMEOUT ${arg_TIMEOUT} LABELS "${arg_LABELS}")
