@@ -286,11 +286,12 @@ WEB_BACKENDS = (("swiftshader", "SwiftShader"), ("llvmpipe", "ANGLE on llvmpipe 
 
 
 def web_round(figures, web, root, display, env):
-    """The web build in headless Chromium on two WebGL backends (bench/web_fps.js): the page by turns
+    """The web build in headless Chromium on two WebGL backends (bench/web_fps.py): the page by turns
     with a bare WebGL page drawing the same recorded frame, by mean fps, beside this round's native
-    frame step. Page / bare: each page segment against each neighbouring bare segment."""
-    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web_fps.js")
-    lines = run(["node", script, "--build", os.path.abspath(web), "--seconds", str(env["NWBENCH_SECONDS"]),
+    frame step. Page / bare: each page segment against each neighbouring bare segment. Each
+    segment's tab is the only one drawing: the frames the other tab drew meanwhile are counted."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web_fps.py")
+    lines = run([sys.executable, script, "--build", os.path.abspath(web), "--seconds", str(env["NWBENCH_SECONDS"]),
                  "--warmup", str(env["NWBENCH_WARMUP"]), "--pairs", "1" if env.get("NWBENCH_SMOKE") else "2"],
                 display, root, {}, timeout=900)
     turns = {}
@@ -526,7 +527,7 @@ def span_row(label, span, prefix=""):
 
 def web_row(label, name, unit, digits):
     """A row of each WebGL backend's table ("{name}": the backend's name)."""
-    return Row("web", "{name}: " + label, name, unit, 'web_fps.js result "web"', "rounds", digits)
+    return Row("web", "{name}: " + label, name, unit, 'web_fps.py result "web"', "rounds", digits)
 
 
 PROGRAM, BARE, LAYER = "nightwalk_bench", "bench_bare_loop", "bench_layer_empty"
