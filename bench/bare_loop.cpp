@@ -3,7 +3,8 @@
 // them. Modes (first argument): "empty" (clear and swap), "replay <calls>" (the recorded frame
 // replayed as a flat call list), "dlist <calls>" (the same frame compiled into a display list),
 // "startup <calls>" (the program's start-up work: window and context with the layer's flags, then
-// the recorded calls up to the first swap, which upload the four images and draw the first frame;
+// the recorded calls up to the first swap, which ask what the program asks, upload the four images
+// and draw the first frame, and the four image files read and converted as the program does;
 // timed as the program's start-up; then the same after destroying window and context, to full
 // screen and back, timed as its F1 switches; SDL's GL library loaded once beforehand, as the
 // layer keeps it). NWBENCH_CG_SPANS makes each of the three spans a callgrind part of its own.
@@ -13,9 +14,11 @@
 #include <GL/gl.h>
 #include <valgrind/callgrind.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "bench/call_list.h"
 #include "bench/callgrind_span.h"
@@ -85,6 +88,47 @@ void destroy_window()
     window = nullptr;
 }
 
+volatile unsigned image_sum = 0;  // what the images' conversion leaves, so that it is done
+
+uint32_t little_endian(const std::vector<unsigned char>& bytes, size_t at)
+{
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+// The program's four images, read as a bare program reads them (the whole file at once) and
+// converted as the program converts them (the rows' BGR, padded to 4 bytes, into packed RGB),
+// inside each timed span as the program reads them at start and at every F1. The recorded
+// uploads carry the program's pixels; these are dropped.
+bool read_images()
+{
+    for (const char* path : {"data/wall.bmp", "data/boden.bmp", "data/wand.bmp", "data/light3.bmp"}) {
+        std::FILE* file = std::fopen(path, "rb");
+        if (file == nullptr) return false;
+        std::vector<unsigned char> bytes;
+        unsigned char block[65536];
+        for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;)
+            bytes.insert(bytes.end(), block, block + got);
+        std::fclose(file);
+        if (bytes.size() < 54) return false;
+        uint32_t offset = little_endian(bytes, 10), width = little_endian(bytes, 18);
+        uint32_t height = little_endian(bytes, 22);
+        size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+        if (offset + stride * height > bytes.size()) return false;
+        std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
+        for (uint32_t y = 0; y < height; ++y) {
+            const unsigned char* row = bytes.data() + offset + stride * y;
+            unsigned char* out = rgb.data() + static_cast<size_t>(width) * 3 * y;
+            for (uint32_t x = 0; x < width; ++x) {
+                out[3 * x] = row[3 * x + 2];
+                out[3 * x + 1] = row[3 * x + 1];
+                out[3 * x + 2] = row[3 * x];
+            }
+        }
+        image_sum = image_sum + rgb[rgb.size() / 2];
+    }
+    return true;
+}
+
 // Start-up and the two switches as the program's lines: startup_ms, then f1_ms twice.
 int run_startup(const CallList& list)
 {
@@ -93,7 +137,7 @@ int run_startup(const CallList& list)
     size_t first_frame = first_swap_end(list);
     uint64_t start = bench_now_ns();
     callgrind_span_begin();
-    if (!create_window(false)) return 1;
+    if (!create_window(false) || !read_images()) return 1;
     play_calls(list, 0, first_frame, swap_window);
     callgrind_span_end("startup");
     ResultLine("startup_ms").number("ms", (bench_now_ns() - start) * 1e-6, 3).end();
@@ -104,7 +148,7 @@ int run_startup(const CallList& list)
         start = bench_now_ns();
         callgrind_span_begin();
         destroy_window();
-        if (!create_window(full_screen)) return 1;
+        if (!create_window(full_screen) || !read_images()) return 1;
         play_calls(list, 0, first_frame, swap_window);
         callgrind_span_end(full_screen ? "f1_full" : "f1_window");
         ResultLine("f1_ms").number("ms", (bench_now_ns() - start) * 1e-6, 3).end();
