@@ -111,7 +111,8 @@ void play_call(Result(APIENTRY* call)(Arguments...), const uint32_t* at)
         call(at[1], texture_names[at[2] & 255]);
     } else if constexpr (op == op_glTexImage2D) {
         call(at[1], static_cast<GLint>(at[2]), static_cast<GLint>(at[3]), static_cast<GLsizei>(at[4]),
-             static_cast<GLsizei>(at[5]), static_cast<GLint>(at[6]), at[7], at[8], at[9] != 0 ? at + 10 : nullptr);
+             static_cast<GLsizei>(at[5]), static_cast<GLint>(at[6]), at[7], at[8],
+             at[9] != 0 ? at + 10 : nullptr);
     } else if constexpr (op == op_glMultMatrixf) {
         call(reinterpret_cast<const GLfloat*>(at + 1));
     } else if constexpr (op == op_gluNewQuadric) {
