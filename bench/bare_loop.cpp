@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <utility>
 
 #include "bench/call_list.h"
 #include "bench/callgrind_span.h"
@@ -90,41 +90,30 @@ void destroy_window()
 
 volatile unsigned image_sum = 0;  // what the images' conversion leaves, so that it is done
 
-uint32_t little_endian(const std::vector<unsigned char>& bytes, size_t at)
-{
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
-
-// The program's four images, read as a bare program reads them (the whole file at once) and
-// converted as the program converts them (the rows' BGR, padded to 4 bytes, into packed RGB),
-// inside each timed span as the program reads them at start and at every F1. The recorded
-// uploads carry the program's pixels; these are dropped.
+// The program's four images, read and converted as the program reads them (the header, then the
+// pixels in one read into a block of their own, each pixel's BGR swapped into RGB in place),
+// inside each timed span as the program reads them at start and at every F1. The recorded uploads
+// carry the program's pixels; these are dropped.
 bool read_images()
 {
     for (const char* path : {"data/wall.bmp", "data/boden.bmp", "data/wand.bmp", "data/light3.bmp"}) {
         std::FILE* file = std::fopen(path, "rb");
         if (file == nullptr) return false;
-        std::vector<unsigned char> bytes;
-        unsigned char block[65536];
-        for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;)
-            bytes.insert(bytes.end(), block, block + got);
+        unsigned char header[54];
+        bool ok = std::fread(header, sizeof header, 1, file) == 1;
+        uint32_t width = 0, height = 0;
+        std::memcpy(&width, header + 18, sizeof width);
+        std::memcpy(&height, header + 22, sizeof height);
+        size_t size = static_cast<size_t>(width) * height * 3;
+        auto* pixels = static_cast<unsigned char*>(std::malloc(size));
+        ok = ok && pixels != nullptr && size > 0 && std::fread(pixels, size, 1, file) == 1;
         std::fclose(file);
-        if (bytes.size() < 54) return false;
-        uint32_t offset = little_endian(bytes, 10), width = little_endian(bytes, 18);
-        uint32_t height = little_endian(bytes, 22);
-        size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
-        if (offset + stride * height > bytes.size()) return false;
-        std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
-        for (uint32_t y = 0; y < height; ++y) {
-            const unsigned char* row = bytes.data() + offset + stride * y;
-            unsigned char* out = rgb.data() + static_cast<size_t>(width) * 3 * y;
-            for (uint32_t x = 0; x < width; ++x) {
-                out[3 * x] = row[3 * x + 2];
-                out[3 * x + 1] = row[3 * x + 1];
-                out[3 * x + 2] = row[3 * x];
-            }
+        if (ok) {
+            for (size_t i = 0; i + 2 < size; i += 3) std::swap(pixels[i], pixels[i + 2]);
+            image_sum = image_sum + pixels[size / 2];
         }
-        image_sum = image_sum + rgb[rgb.size() / 2];
+        std::free(pixels);
+        if (!ok) return false;
     }
     return true;
 }
