@@ -372,6 +372,9 @@ def web_round(figures, web, root, display, env):
             # The frame's time outside its closing readPixels: the page's own work (or the bare one's).
             figures.add(own_key, 1000 / fps - wait)
             figures.add(other_key, line["other_frames"])
+            if line["other_frames"] != 0:
+                raise BenchError(f"another tab drew {line['other_frames']} frames during the {line['backend']} "
+                                 f"{line['segment']} segment: its figure would not be the segment's alone")
             who, light = line["segment"].split("_", 1)
             turns.setdefault((line["backend"], light), []).append((who, fps))
     for (backend, light), sequence in turns.items():
