@@ -3,7 +3,8 @@
 // them. Modes (first argument): "empty" (clear and swap), "replay <calls>" (the recorded frame
 // replayed as a flat call list), "dlist <calls>" (the same frame compiled into a display list),
 // "startup <calls>" (the program's start-up work: window and context with the layer's flags, then
-// the recorded calls up to the first swap, which upload the four images and draw the first frame;
+// the recorded calls up to the first swap, which ask what the program asks, upload the four images
+// and draw the first frame, and the four image files read and converted as the program does;
 // timed as the program's start-up; then the same after destroying window and context, to full
 // screen and back, timed as its F1 switches; SDL's GL library loaded once beforehand, as the
 // layer keeps it). NWBENCH_CG_SPANS makes each of the three spans a callgrind part of its own.
@@ -13,9 +14,11 @@
 #include <GL/gl.h>
 #include <valgrind/callgrind.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "bench/call_list.h"
 #include "bench/callgrind_span.h"
@@ -85,6 +88,36 @@ void destroy_window()
     window = nullptr;
 }
 
+volatile unsigned image_sum = 0;  // what the images' conversion leaves, so that it is done
+
+// The program's four images, read and converted as the program reads them (the header, then the
+// pixels in one read into a block of their own, each pixel's BGR swapped into RGB in place),
+// inside each timed span as the program reads them at start and at every F1. The recorded uploads
+// carry the program's pixels; these are dropped.
+bool read_images()
+{
+    for (const char* path : {"data/wall.bmp", "data/boden.bmp", "data/wand.bmp", "data/light3.bmp"}) {
+        std::FILE* file = std::fopen(path, "rb");
+        if (file == nullptr) return false;
+        unsigned char header[54];
+        bool ok = std::fread(header, sizeof header, 1, file) == 1;
+        uint32_t width = 0, height = 0;
+        std::memcpy(&width, header + 18, sizeof width);
+        std::memcpy(&height, header + 22, sizeof height);
+        size_t size = static_cast<size_t>(width) * height * 3;
+        auto* pixels = static_cast<unsigned char*>(std::malloc(size));
+        ok = ok && pixels != nullptr && size > 0 && std::fread(pixels, size, 1, file) == 1;
+        std::fclose(file);
+        if (ok) {
+            for (size_t i = 0; i + 2 < size; i += 3) std::swap(pixels[i], pixels[i + 2]);
+            image_sum = image_sum + pixels[size / 2];
+        }
+        std::free(pixels);
+        if (!ok) return false;
+    }
+    return true;
+}
+
 // Start-up and the two switches as the program's lines: startup_ms, then f1_ms twice.
 int run_startup(const CallList& list)
 {
@@ -93,7 +126,7 @@ int run_startup(const CallList& list)
     size_t first_frame = first_swap_end(list);
     uint64_t start = bench_now_ns();
     callgrind_span_begin();
-    if (!create_window(false)) return 1;
+    if (!create_window(false) || !read_images()) return 1;
     play_calls(list, 0, first_frame, swap_window);
     callgrind_span_end("startup");
     ResultLine("startup_ms").number("ms", (bench_now_ns() - start) * 1e-6, 3).end();
@@ -104,7 +137,7 @@ int run_startup(const CallList& list)
         start = bench_now_ns();
         callgrind_span_begin();
         destroy_window();
-        if (!create_window(full_screen)) return 1;
+        if (!create_window(full_screen) || !read_images()) return 1;
         play_calls(list, 0, first_frame, swap_window);
         callgrind_span_end(full_screen ? "f1_full" : "f1_window");
         ResultLine("f1_ms").number("ms", (bench_now_ns() - start) * 1e-6, 3).end();

@@ -10,7 +10,8 @@ CPU instructions per frame of our own code under callgrind (exact, so it repeats
 the F1 switches beside a bare SDL2 program doing the same work (bench_bare_loop startup: window
 and context with the layer's flags, the recorded calls up to the first swap), timed, also under
 openbox and with an empty Mesa shader cache (a machine's first run), and counted by callgrind on
-exactly those spans.
+exactly those spans. The last table printed is the README's Speed table, with the run's date,
+machine and load: its rows are those of ROWS marked for it, with their labels and units.
 The X servers come from the end-to-end harness (tests/harness); the binaries from the
 environment variables CTest sets (NIGHTWALK_BENCH_*), or from --build.
 """
@@ -116,27 +117,30 @@ def f1_of(lines):
 
 
 class Figures:
+    """Each figure's samples (one a round) and the figures measured once (info), by key. Every key
+    is written out whole where its figure is filed and in ROWS, where it is read."""
+
     def __init__(self):
         self.samples = {}
         self.info = {}
 
-    def add(self, name, value):
-        self.samples.setdefault(name, []).append(value)
+    def add(self, key, value):
+        self.samples.setdefault(key, []).append(value)
 
-    def add_segment(self, name, segment):
-        self.add(name, segment["fps"])
-        self.add(name + "_cpu", segment["thread"])
-        self.add(name + "_process", segment["process"])
+    def add_segment(self, fps_key, cpu_key, segment):
+        """A segment's fps of its median frame, and its main thread's CPU ms per frame."""
+        self.add(fps_key, segment["fps"])
+        self.add(cpu_key, segment["thread"])
 
-    def add_neighbour_ratios(self, name, segments, measured_side):
+    def add_neighbour_ratios(self, ratio_key, cpu_key, segments, measured_side):
         """Frame time of each segment over that of each neighbour of the other kind: alternating
         A B A B ... gives 2n - 1 ratios in which slow drift cancels. By frame time and CPU time."""
         for first, second in zip(segments, segments[1:]):
             measured, baseline = (first, second) if first[0] == measured_side else (second, first)
             if measured[0] != measured_side or baseline[0] == measured_side:
-                raise BenchError(f"segments of {name} do not alternate")
-            self.add(name, baseline[1] / measured[1])
-            self.add(name + "_cpu", measured[2] / baseline[2])
+                raise BenchError(f"segments of {ratio_key} do not alternate")
+            self.add(ratio_key, baseline[1] / measured[1])
+            self.add(cpu_key, measured[2] / baseline[2])
 
 
 def check_recorder_covers_every_call(binary):
@@ -156,10 +160,11 @@ def program_round(figures, bins, root, display, calls, env, reverse):
     if reverse:
         replay_round(figures, bins, root, display, calls, env)
     lines = run([bins["program"]], display, root, dict(env, NWBENCH_PLAN="off,on,f1,f1"))
-    step = {"off": fps_of(lines, "off"), "on": fps_of(lines, "on")}
-    for light in ("off", "on"):
-        figures.add_segment(f"step_{light}", step[light])
-        figures.add(f"step_{light}_mean", step[light]["mean"])
+    step_off, step_on = fps_of(lines, "off"), fps_of(lines, "on")
+    figures.add_segment("step_off", "step_off_cpu", step_off)
+    figures.add("step_off_mean", step_off["mean"])
+    figures.add_segment("step_on", "step_on_cpu", step_on)
+    figures.add("step_on_mean", step_on["mean"])
     startup = result_of(lines, "startup_ms", "ms")
     figures.add("startup_ms", startup)
     f1 = f1_of(lines)
@@ -174,13 +179,12 @@ def program_round(figures, bins, root, display, calls, env, reverse):
     figures.info["visual"] = "r{r} g{g} b{b} depth{depth} swap_interval {swap_interval}".format(**visual)
     if not reverse:
         replay_round(figures, bins, root, display, calls, env)
-    empty = [("layer", [bins["layer"]], "empty_layer"), ("sdl", [bins["bare"], "empty"], "empty_sdl")]
-    segments = {}
-    for name, command, label in (reversed(empty) if reverse else empty):
+    # (command, the segment the program writes: its fps key too, its CPU key)
+    empty = [([bins["layer"]], "empty_layer", "empty_layer_cpu"), ([bins["bare"], "empty"], "empty_sdl", "empty_sdl_cpu")]
+    for command, fps_key, cpu_key in (reversed(empty) if reverse else empty):
         lines = run(command, display, root, env)
-        segments[name] = fps_of(lines, label)
-        figures.add_segment(label, segments[name])
-        if name == "layer":
+        figures.add_segment(fps_key, cpu_key, fps_of(lines, fps_key))
+        if fps_key == "empty_layer":
             figures.add("polls_per_peek", result_of(lines, "event_calls_per_empty_peek", "calls"))
     pair_round(figures, bins, root, display, calls, env)
 
@@ -200,12 +204,12 @@ def startup_round(figures, bins, root, display, calls, env, program_startup, pro
     figures.add("ratio_f1_window", program_f1[1] / bare_f1[1])
 
 
-def switch_round(figures, bins, root, display, calls, env, prefix, reverse):
-    """Start-up and both F1 switches of the program and of the bare program, as ratios, on
-    another display (prefix "wm_": openbox's) or with an empty shader cache for each process
-    (prefix "cold_")."""
+def switch_round(bins, root, display, calls, env, cold, reverse):
+    """Start-up and both F1 switches of the program and of the bare program: ((start-up, [full,
+    window]) of the program, the same of the bare program), on another display (openbox's) or
+    with an empty shader cache for each process (cold)."""
     def env_of():
-        if prefix != "cold_":
+        if not cold:
             return env
         return dict(env, MESA_SHADER_CACHE_DIR=tempfile.mkdtemp(prefix="cold-cache.", dir=env["NWBENCH_WORKDIR"]))
 
@@ -220,14 +224,25 @@ def switch_round(figures, bins, root, display, calls, env, prefix, reverse):
     runs = [bare_run(), program_run()] if reverse else [program_run(), bare_run()]
     mine, bare = runs[::-1] if reverse else runs
     if len(mine[1]) != 2 or len(bare[1]) != 2:
-        raise BenchError(f"F1 did not switch twice ({prefix}): {mine}, {bare}")
-    for side, (startup, f1) in (("", mine), ("bare_", bare)):
-        figures.add(f"{prefix}{side}startup_ms", startup)
-        figures.add(f"{prefix}{side}f1_full_ms", f1[0])
-        figures.add(f"{prefix}{side}f1_window_ms", f1[1])
-    figures.add(prefix + "ratio_startup", mine[0] / bare[0])
-    figures.add(prefix + "ratio_f1_full", mine[1][0] / bare[1][0])
-    figures.add(prefix + "ratio_f1_window", mine[1][1] / bare[1][1])
+        raise BenchError(f"F1 did not switch twice ({'empty shader cache' if cold else 'openbox'}): {mine}, {bare}")
+    return mine, bare
+
+
+def openbox_round(figures, bins, root, display, calls, env, reverse):
+    (_, (full, window)), (_, (bare_full, bare_window)) = switch_round(bins, root, display, calls, env, False, reverse)
+    figures.add("wm_f1_full_ms", full)
+    figures.add("wm_f1_window_ms", window)
+    figures.add("wm_bare_f1_full_ms", bare_full)
+    figures.add("wm_bare_f1_window_ms", bare_window)
+    figures.add("wm_ratio_f1_full", full / bare_full)
+    figures.add("wm_ratio_f1_window", window / bare_window)
+
+
+def cold_round(figures, bins, root, display, calls, env, reverse):
+    (startup, _), (bare_startup, _) = switch_round(bins, root, display, calls, env, True, reverse)
+    figures.add("cold_startup_ms", startup)
+    figures.add("cold_bare_startup_ms", bare_startup)
+    figures.add("cold_ratio_startup", startup / bare_startup)
 
 
 def segments_of(lines, series):
@@ -242,10 +257,10 @@ def pair_round(figures, bins, root, display, calls, env):
     pairs = 1 if env.get("NWBENCH_SMOKE") else 3
     lines = run([bins["program"]], display, root,
                 dict(pair_env, NWBENCH_CALLS=calls, NWBENCH_PLAN=f"pairs_off{pairs},pairs_on{pairs}"))
-    for light in ("off", "on"):
-        figures.add_neighbour_ratios(f"ratio_step_{light}", segments_of(lines, f"step_{light}"), "step")
+    figures.add_neighbour_ratios("ratio_step_off", "ratio_step_off_cpu", segments_of(lines, "step_off"), "step")
+    figures.add_neighbour_ratios("ratio_step_on", "ratio_step_on_cpu", segments_of(lines, "step_on"), "step")
     lines = run([bins["layer"]], display, root, dict(pair_env, NWBENCH_PAIRS=pairs))
-    figures.add_neighbour_ratios("ratio_empty", segments_of(lines, "empty"), "layer")
+    figures.add_neighbour_ratios("ratio_empty", "ratio_empty_cpu", segments_of(lines, "empty"), "layer")
 
 
 def check_pictures(figures, bins, root, display, calls, env):
@@ -262,68 +277,117 @@ def check_pictures(figures, bins, root, display, calls, env):
 
 
 def replay_round(figures, bins, root, display, calls, env):
-    baselines = {}
-    for light in ("off", "on"):
-        for mode in ("replay", "dlist"):
-            segment = fps_of(run([bins["bare"], mode, calls], display, root,
-                                 dict(env, NWBENCH_LIGHTING=int(light == "on"))), f"{mode}_{light}")
-            figures.add_segment(f"{mode}_{light}", segment)
-            baselines[f"{mode}_{light}"] = segment
-    return baselines
+    # (mode, lighting, the segment the program writes: its fps key too, its CPU key)
+    for mode, lit, fps_key, cpu_key in (("replay", 0, "replay_off", "replay_off_cpu"),
+                                        ("dlist", 0, "dlist_off", "dlist_off_cpu"),
+                                        ("replay", 1, "replay_on", "replay_on_cpu"),
+                                        ("dlist", 1, "dlist_on", "dlist_on_cpu")):
+        lines = run([bins["bare"], mode, calls], display, root, dict(env, NWBENCH_LIGHTING=lit))
+        figures.add_segment(fps_key, cpu_key, fps_of(lines, fps_key))
+
+
+# The larger window sizes: (lighting, fps key, CPU key) of each.
+SIZE_KEYS = {(1280, 960): (("off", "size_1280x960_off", "size_1280x960_off_cpu"),
+                           ("on", "size_1280x960_on", "size_1280x960_on_cpu")),
+             (1920, 1080): (("off", "size_1920x1080_off", "size_1920x1080_off_cpu"),
+                            ("on", "size_1920x1080_on", "size_1920x1080_on_cpu"))}
 
 
 def size_round(figures, bins, root, display, size, env):
     lines = run([bins["program"]], display, root,
                 dict(env, NWBENCH_PLAN="off,on", NWBENCH_SIZE=f"{size[0]}x{size[1]}"))
-    for light in ("off", "on"):
+    for light, fps_key, cpu_key in SIZE_KEYS[size]:
         got = [f"{line['width']}x{line['height']}" for line in results_of(lines, "size") if line["segment"] == light]
         if got != [f"{size[0]}x{size[1]}"]:
             raise BenchError(f"window did not reach {size}: {got}")
-        figures.add_segment(f"size_{size[0]}x{size[1]}_{light}", fps_of(lines, light))
+        figures.add_segment(fps_key, cpu_key, fps_of(lines, light))
 
 
 WEB_BACKENDS = (("swiftshader", "SwiftShader"), ("llvmpipe", "ANGLE on llvmpipe (EGL)"))
+# A web segment's keys by backend and segment: mean fps, ms per frame in the closing readPixels,
+# ms per frame outside it.
+WEB_SEGMENT_KEYS = {
+    ("swiftshader", "page_off"): ("web_swiftshader_page_off", "web_swiftshader_page_off_wait_ms",
+                                  "web_swiftshader_page_off_own_ms"),
+    ("swiftshader", "page_on"): ("web_swiftshader_page_on", "web_swiftshader_page_on_wait_ms",
+                                 "web_swiftshader_page_on_own_ms"),
+    ("swiftshader", "page_paced_off"): ("web_swiftshader_page_paced_off", "web_swiftshader_page_paced_off_wait_ms",
+                                        "web_swiftshader_page_paced_off_own_ms"),
+    ("swiftshader", "bare_off"): ("web_swiftshader_bare_off", "web_swiftshader_bare_off_wait_ms",
+                                  "web_swiftshader_bare_off_own_ms"),
+    ("swiftshader", "bare_on"): ("web_swiftshader_bare_on", "web_swiftshader_bare_on_wait_ms",
+                                 "web_swiftshader_bare_on_own_ms"),
+    ("llvmpipe", "page_off"): ("web_llvmpipe_page_off", "web_llvmpipe_page_off_wait_ms",
+                               "web_llvmpipe_page_off_own_ms"),
+    ("llvmpipe", "page_on"): ("web_llvmpipe_page_on", "web_llvmpipe_page_on_wait_ms", "web_llvmpipe_page_on_own_ms"),
+    ("llvmpipe", "page_paced_off"): ("web_llvmpipe_page_paced_off", "web_llvmpipe_page_paced_off_wait_ms",
+                                     "web_llvmpipe_page_paced_off_own_ms"),
+    ("llvmpipe", "bare_off"): ("web_llvmpipe_bare_off", "web_llvmpipe_bare_off_wait_ms",
+                               "web_llvmpipe_bare_off_own_ms"),
+    ("llvmpipe", "bare_on"): ("web_llvmpipe_bare_on", "web_llvmpipe_bare_on_wait_ms", "web_llvmpipe_bare_on_own_ms"),
+}
+# By backend and lighting: page / bare-best, page / native frame step, and the native frame
+# step's mean fps it is read from.
+WEB_RATIO_KEYS = {
+    ("swiftshader", "off"): ("ratio_web_swiftshader_bare_off", "ratio_web_swiftshader_native_off", "step_off_mean"),
+    ("swiftshader", "on"): ("ratio_web_swiftshader_bare_on", "ratio_web_swiftshader_native_on", "step_on_mean"),
+    ("llvmpipe", "off"): ("ratio_web_llvmpipe_bare_off", "ratio_web_llvmpipe_native_off", "step_off_mean"),
+    ("llvmpipe", "on"): ("ratio_web_llvmpipe_bare_on", "ratio_web_llvmpipe_native_on", "step_on_mean"),
+}
+# By backend: the frames the other tab drew during a segment; the bare picture's lowest share of
+# pixels within 8 levels of the page's; and by lighting, the page's recorded frame.
+WEB_BACKEND_KEYS = {"swiftshader": ("web_swiftshader_other_frames", "bare_share_swiftshader",
+                                    {"off": "webgl_swiftshader_off", "on": "webgl_swiftshader_on"}),
+                    "llvmpipe": ("web_llvmpipe_other_frames", "bare_share_llvmpipe",
+                                 {"off": "webgl_llvmpipe_off", "on": "webgl_llvmpipe_on"})}
 
 
 def web_round(figures, web, root, display, env):
-    """The web build in headless Chromium on two WebGL backends (bench/web_fps.js): the page by turns
+    """The web build in headless Chromium on two WebGL backends (bench/web_fps.py): the page by turns
     with a bare WebGL page drawing the same recorded frame, by mean fps, beside this round's native
-    frame step. Page / bare: each page segment against each neighbouring bare segment."""
-    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web_fps.js")
-    lines = run(["node", script, "--build", os.path.abspath(web), "--seconds", str(env["NWBENCH_SECONDS"]),
+    frame step. Page / bare: each page segment against each neighbouring bare segment. Each
+    segment's tab is the only one drawing: the frames the other tab drew meanwhile are counted."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web_fps.py")
+    lines = run([sys.executable, script, "--build", os.path.abspath(web), "--seconds", str(env["NWBENCH_SECONDS"]),
                  "--warmup", str(env["NWBENCH_WARMUP"]), "--pairs", "1" if env.get("NWBENCH_SMOKE") else "2"],
                 display, root, {}, timeout=900)
     turns = {}
     for line in lines:
+        if line["figure"] not in ("webgl_frame", "webgl_bare", "web"):
+            continue
+        other_key, share_key, frame_keys = WEB_BACKEND_KEYS[line["backend"]]
         if line["figure"] == "webgl_frame":
-            figures.info[f"webgl_{line['backend']}_{line['light']}"] = line
+            figures.info[frame_keys[line["light"]]] = line
         elif line["figure"] == "webgl_bare":
-            backend, light, share = line["backend"], line["light"], line["picture_share"]
+            share = line["picture_share"]
             if share < 0.999:
-                raise BenchError(f"the bare page draws another picture than the page ({backend}, lighting {light}: "
-                                 f"{share:.4%} of the pixels within 8 levels)")
-            key = f"bare_share_{backend}"
-            figures.info[key] = min(share, figures.info.get(key, 1.0))
-        elif line["figure"] == "web":
-            backend, label, fps = line["backend"], line["segment"], line["mean_fps"]
-            figures.add(f"web_{backend}_{label}", fps)
+                raise BenchError(f"the bare page draws another picture than the page ({line['backend']}, lighting "
+                                 f"{line['light']}: {share:.4%} of the pixels within 8 levels)")
+            figures.info[share_key] = min(share, figures.info.get(share_key, 1.0))
+        else:
+            fps_key, wait_key, own_key = WEB_SEGMENT_KEYS[(line["backend"], line["segment"])]
+            fps, wait = line["mean_fps"], line["readpixels_ms"]
+            figures.add(fps_key, fps)
+            figures.add(wait_key, wait)
             # The frame's time outside its closing readPixels: the page's own work (or the bare one's).
-            wait = line["readpixels_ms"]
-            figures.add(f"web_{backend}_{label}_wait_ms", wait)
-            figures.add(f"web_{backend}_{label}_own_ms", 1000 / fps - wait)
-            who, light = label.split("_", 1)
-            turns.setdefault((backend, light), []).append((who, fps))
+            figures.add(own_key, 1000 / fps - wait)
+            figures.add(other_key, line["other_frames"])
+            if line["other_frames"] != 0:
+                raise BenchError(f"another tab drew {line['other_frames']} frames during the {line['backend']} "
+                                 f"{line['segment']} segment: its figure would not be the segment's alone")
+            who, light = line["segment"].split("_", 1)
+            turns.setdefault((line["backend"], light), []).append((who, fps))
     for (backend, light), sequence in turns.items():
         if light == "paced_off":
             continue
+        bare_key, native_key, step_key = WEB_RATIO_KEYS[(backend, light)]
         for (first, a), (second, b) in zip(sequence, sequence[1:]):
             if {first, second} != {"page", "bare"}:
                 raise BenchError(f"web segments of {backend} {light} do not alternate: {sequence}")
             page, bare = (a, b) if first == "page" else (b, a)
-            figures.add(f"ratio_web_{backend}_bare_{light}", page / bare)
+            figures.add(bare_key, page / bare)
         pages = [fps for who, fps in sequence if who == "page"]
-        figures.add(f"ratio_web_{backend}_native_{light}",
-                    statistics.mean(pages) / figures.samples[f"step_{light}_mean"][-1])
+        figures.add(native_key, statistics.mean(pages) / figures.samples[step_key][-1])
 
 
 def print_web_table(figures):
@@ -332,23 +396,25 @@ def print_web_table(figures):
     print("The web build in headless Chromium, by mean fps over each segment (every frame ends with a 1-pixel "
           "readPixels; frames unpaced unless said), by turns with the bare-best WebGL page drawing the same "
           "recorded frame (bench/bare_webgl.html: objects made once, buffers static, draws merged, only the "
-          "frame's draws and state per frame), and beside the native frame step of the same round; "
+          "frame's draws and state per frame), each tab the only one drawing in its segments (the other "
+          "tab's frames are counted), and beside the native frame step of the same round; "
           "page / bare-best from each page segment and its neighbouring bare ones:")
     for backend, name in WEB_BACKENDS:
-        if f"web_{backend}_page_off" not in s:
+        other_key, share_key, frame_keys = WEB_BACKEND_KEYS[backend]
+        if other_key not in s:
             continue
-        frame = [info.get(f"webgl_{backend}_{light}", {}) for light in ("off", "on")]
+        frame = [info.get(frame_keys[light], {}) for light in ("off", "on")]
         print(f"{name}: the page's frame sends {frame[0].get('calls', '?')} / {frame[1].get('calls', '?')} WebGL "
               f"calls, {frame[0].get('draws', '?')} / {frame[1].get('draws', '?')} draws and uploads "
               f"{frame[0].get('upload_bytes', '?')} / {frame[1].get('upload_bytes', '?')} bytes (lighting off / on); "
-              f"the bare page's picture: at least {info.get(f'bare_share_{backend}', 0):.3%} of the pixels within 8 "
-              "levels of the page's")
+              f"the bare page's picture: at least {info.get(share_key, 0):.3%} of the pixels within 8 "
+              f"levels of the page's; frames the other tab drew during a segment: {sum(s[other_key])} in all")
         print("| figure | min | median | max |")
         print("|---|---|---|---|")
-        print_rounds("web", s, backend=backend, name=name)
-    for light in ("off", "on"):
-        if f"step_{light}_mean" in s:
-            print(f"native frame step fps, lighting {light} (mean): {triple(s[f'step_{light}_mean'], 1)}")
+        print_rounds("web_" + backend, s)
+    for light, key in (("off", "step_off_mean"), ("on", "step_on_mean")):
+        if key in s:
+            print(f"native frame step fps, lighting {light} (mean): {triple(s[key], 1)}")
 
 
 # A cost line of callgrind_annotate: "1,234 (12.34%)  file:function [object]" ("." for none).
@@ -411,11 +477,16 @@ def callgrind_figures(figures, bins, root, display, calls, frames, workdir):
     base = ["valgrind", "--tool=callgrind", "--instr-atstart=no", "--collect-atstart=no",
             "--dump-instr=no", "--compress-strings=no", "--compress-pos=no"]
     env = {"NWBENCH_WARMUP": 3, "LP_NUM_THREADS": 0}
-    jobs = {"program": ([bins["program"]], dict(env, NWBENCH_PLAN=f"cg{frames}")),
-            "replay": ([bins["bare"], "replay", calls], dict(env, NWBENCH_CALLGRIND=frames)),
-            "empty_layer": ([bins["layer"]], dict(env, NWBENCH_CALLGRIND=frames * 20)),
-            "empty_sdl": ([bins["bare"], "empty"], dict(env, NWBENCH_CALLGRIND=frames * 20))}
-    for name, (command, job_env) in jobs.items():
+    # name: (command, environment, the keys of its own, libm and whole-process instructions per frame)
+    jobs = {"program": ([bins["program"]], dict(env, NWBENCH_PLAN=f"cg{frames}"),
+                        ("ir_program_own", "ir_program_libm", "ir_program_total")),
+            "replay": ([bins["bare"], "replay", calls], dict(env, NWBENCH_CALLGRIND=frames),
+                       ("ir_replay_own", "ir_replay_libm", "ir_replay_total")),
+            "empty_layer": ([bins["layer"]], dict(env, NWBENCH_CALLGRIND=frames * 20),
+                            ("ir_empty_layer_own", "ir_empty_layer_libm", "ir_empty_layer_total")),
+            "empty_sdl": ([bins["bare"], "empty"], dict(env, NWBENCH_CALLGRIND=frames * 20),
+                          ("ir_empty_sdl_own", "ir_empty_sdl_libm", "ir_empty_sdl_total"))}
+    for name, (command, job_env, (own_key, libm_key, total_key)) in jobs.items():
         out = os.path.join(workdir, f"callgrind.{name}")
         # %p: the program's message box forks a child, which writes a (near empty) file of its own.
         run(base + [f"--callgrind-out-file={out}.%p"] + command, display, root, job_env, timeout=300)
@@ -426,9 +497,9 @@ def callgrind_figures(figures, bins, root, display, calls, frames, workdir):
         mine = self_cost.get(own, 0)
         libm = sum(cost for callee, cost in called.get(own, {}).items() if "libm.so" in callee)
         span = int(job_env.get("NWBENCH_CALLGRIND", frames))
-        figures.info[f"ir_{name}_own"] = mine / span
-        figures.info[f"ir_{name}_libm"] = libm / span
-        figures.info[f"ir_{name}_total"] = total / span
+        figures.info[own_key] = mine / span
+        figures.info[libm_key] = libm / span
+        figures.info[total_key] = total / span
 
 
 def callgrind_totals(path_prefix):
@@ -458,11 +529,17 @@ def callgrind_span_figures(figures, bins, root, display, calls, workdir, cache):
     base = ["valgrind", "--tool=callgrind", "--instr-atstart=no", "--collect-atstart=no", "--dump-instr=no"]
     env = {"NWBENCH_WARMUP": 3, "NWBENCH_SECONDS": 0.1, "LP_NUM_THREADS": 0, "NWBENCH_CG_SPANS": 1,
            "NWBENCH_PLAN": "off,f1,f1"}
-    jobs = [("warmup", [bins["bare"], "startup", calls], cache), ("bare", [bins["bare"], "startup", calls], cache),
-            ("program", [bins["program"]], cache),
-            ("cold_bare", [bins["bare"], "startup", calls], tempfile.mkdtemp(prefix="cold-cache.", dir=workdir)),
-            ("cold_program", [bins["program"]], tempfile.mkdtemp(prefix="cold-cache.", dir=workdir))]
-    for name, command, cache_dir in jobs:
+    bare = [bins["bare"], "startup", calls]
+    # (name, command, shader cache, the keys of its start-up, F1 to full screen and back; none: a warm-up)
+    jobs = [("warmup", bare, cache, None),
+            ("bare", bare, cache, ("ir_span_bare_startup", "ir_span_bare_f1_full", "ir_span_bare_f1_window")),
+            ("program", [bins["program"]], cache,
+             ("ir_span_program_startup", "ir_span_program_f1_full", "ir_span_program_f1_window")),
+            ("cold_bare", bare, tempfile.mkdtemp(prefix="cold-cache.", dir=workdir),
+             ("ir_span_cold_bare_startup", "ir_span_cold_bare_f1_full", "ir_span_cold_bare_f1_window")),
+            ("cold_program", [bins["program"]], tempfile.mkdtemp(prefix="cold-cache.", dir=workdir),
+             ("ir_span_cold_program_startup", "ir_span_cold_program_f1_full", "ir_span_cold_program_f1_window"))]
+    for name, command, cache_dir, keys in jobs:
         out = os.path.join(workdir, f"spans.{name}")
         # %p: the program's message box forks a child, which writes a file of its own.
         run(base + [f"--callgrind-out-file={out}.%p"] + command, display, root,
@@ -470,8 +547,8 @@ def callgrind_span_figures(figures, bins, root, display, calls, workdir, cache):
         totals = callgrind_totals(out)
         if len(totals) != 3:
             raise BenchError(f"callgrind spans of {name}: {totals}")
-        for span, total in zip(("startup", "f1_full", "f1_window"), totals):
-            figures.info[f"ir_span_{name}_{span}"] = total
+        for key, total in zip(keys or (), totals):
+            figures.info[key] = total
 
 
 def triple(values, digits=1):
@@ -493,77 +570,88 @@ def machine():
 
 @dataclasses.dataclass(frozen=True)
 class Row:
-    """One row of the printed table, declared once: the table it belongs to, its label, the
-    figure(s) it shows (Figures keys; "{backend}" stands for each WebGL backend), their unit, the
-    program and result line that produce them, and how the rounds are summarised."""
+    """One row of the printed tables, declared once: the table it belongs to, its label, the
+    figure(s) it shows (Figures keys), their unit, the program and result line that produce them,
+    how the rounds are summarised, and whether the README's Speed table has it."""
     table: str
     label: str
-    name: object  # a key, or a tuple of keys shown side by side
+    name: object  # a key, or a tuple of keys shown side by side ("a / b")
     unit: str
     producer: str
     summary: str  # "rounds": min | median | max over the rounds; "exact": one callgrind count
     digits: int = 1
+    cpu: str = None  # the key of the main thread's CPU figure shown beside it
+    readme: bool = False
 
 
-def frame_row(label, name, producer):
-    """A frame rate row: fps from each run's median frame, and the main thread's CPU ms per frame
-    (the same key + "_cpu")."""
-    return Row("frame", label, name, "fps; CPU ms per frame", producer + ' result "fps"', "rounds")
+def frame_row(label, name, cpu, producer):
+    """A frame rate row: fps from each run's median frame, and the main thread's CPU ms per frame."""
+    return Row("frame", label, name, "fps", producer + ' result "fps"', "rounds", cpu=cpu, readme=True)
 
 
-def time_row(label, name, unit, producer):
-    return Row("time", label, name, unit, producer, "rounds")
+def time_row(label, name, unit, producer, readme=False):
+    return Row("time", label, name, unit, producer, "rounds", readme=readme)
 
 
 def ratio_row(label, name, producer):
-    return Row("ratio", label, name, "ratio", producer, "rounds", 2)
+    return Row("ratio", label, name, "ratio", producer, "rounds", 2, readme=True)
 
 
-def span_row(label, span, prefix=""):
-    return Row("span", label, (f"ir_span_{prefix}program_{span}", f"ir_span_{prefix}bare_{span}"), "instructions",
-               f"callgrind parts of nightwalk_bench / bench_bare_loop startup (callgrind_span.h: {span})", "exact")
+def span_row(label, program_key, bare_key, span):
+    return Row("span", label, (program_key, bare_key), "instructions",
+               f"callgrind parts of nightwalk_bench / bench_bare_loop startup (callgrind_span.h: {span})", "exact",
+               3, readme=True)
 
 
-def web_row(label, name, unit, digits):
-    """A row of each WebGL backend's table ("{name}": the backend's name)."""
-    return Row("web", "{name}: " + label, name, unit, 'web_fps.js result "web"', "rounds", digits)
+def neighbour_row(label, name, cpu, producer):
+    return Row("neighbours", label, name, "ratio", producer, "rounds", 3, cpu=cpu, readme=True)
+
+
+def web_row(backend, label, name, unit, digits, readme=False):
+    """A row of one WebGL backend's table."""
+    return Row("web_" + backend, label, name, unit, 'web_fps.py result "web"', "rounds", digits, readme=readme)
 
 
 PROGRAM, BARE, LAYER = "nightwalk_bench", "bench_bare_loop", "bench_layer_empty"
 ROWS = [
-    frame_row("frame step, lighting off", "step_off", f'{PROGRAM} plan "off":'),
-    frame_row("bare replay of its calls, off", "replay_off", f"{BARE} replay:"),
-    frame_row("display list of its calls, off", "dlist_off", f"{BARE} dlist:"),
-    frame_row("frame step, lighting on", "step_on", f'{PROGRAM} plan "on":'),
-    frame_row("bare replay, on", "replay_on", f"{BARE} replay, NWBENCH_LIGHTING=1:"),
-    frame_row("display list, on", "dlist_on", f"{BARE} dlist, NWBENCH_LIGHTING=1:"),
-    frame_row("empty frame through platform/", "empty_layer", f"{LAYER}:"),
-    frame_row("empty frame, bare SDL2", "empty_sdl", f"{BARE} empty:"),
-] + [
-    frame_row(f"frame step {width}x{height}, lighting {light}", f"size_{width}x{height}_{light}",
-              f'{PROGRAM} plan "{light}" on a {width}x{height} screen:')
-    for width, height in SIZES[1:] for light in ("off", "on")
-] + [
-    time_row("start: answer to first frame", "startup_ms", "ms", f'{PROGRAM} result "startup_ms"'),
-    time_row("bare SDL2: window, context, first frame's recorded calls, swap", "bare_startup_ms", "ms",
-             f'{BARE} startup result "startup_ms"'),
-    time_row("F1 to full screen", "f1_full_ms", "ms", f'{PROGRAM} first result "f1_ms"'),
+    frame_row("frame step, lighting off", "step_off", "step_off_cpu", f'{PROGRAM} plan "off":'),
+    frame_row("bare replay of its calls, off", "replay_off", "replay_off_cpu", f"{BARE} replay:"),
+    frame_row("display list of its calls, off", "dlist_off", "dlist_off_cpu", f"{BARE} dlist:"),
+    frame_row("frame step, lighting on", "step_on", "step_on_cpu", f'{PROGRAM} plan "on":'),
+    frame_row("bare replay, on", "replay_on", "replay_on_cpu", f"{BARE} replay, NWBENCH_LIGHTING=1:"),
+    frame_row("display list, on", "dlist_on", "dlist_on_cpu", f"{BARE} dlist, NWBENCH_LIGHTING=1:"),
+    frame_row("empty frame through platform/", "empty_layer", "empty_layer_cpu", f"{LAYER}:"),
+    frame_row("empty frame, bare SDL2", "empty_sdl", "empty_sdl_cpu", f"{BARE} empty:"),
+    frame_row("frame step 1280x960, lighting off", "size_1280x960_off", "size_1280x960_off_cpu",
+              f'{PROGRAM} plan "off" on a 1280x960 screen:'),
+    frame_row("frame step 1280x960, lighting on", "size_1280x960_on", "size_1280x960_on_cpu",
+              f'{PROGRAM} plan "on" on a 1280x960 screen:'),
+    frame_row("frame step 1920x1080, lighting off", "size_1920x1080_off", "size_1920x1080_off_cpu",
+              f'{PROGRAM} plan "off" on a 1920x1080 screen:'),
+    frame_row("frame step 1920x1080, lighting on", "size_1920x1080_on", "size_1920x1080_on_cpu",
+              f'{PROGRAM} plan "on" on a 1920x1080 screen:'),
+    time_row("start: answer to first frame", "startup_ms", "ms", f'{PROGRAM} result "startup_ms"', True),
+    time_row("bare SDL2: window, context, the four images read, first frame's recorded calls, swap",
+             "bare_startup_ms", "ms", f'{BARE} startup result "startup_ms"'),
+    time_row("F1 to full screen", "f1_full_ms", "ms", f'{PROGRAM} first result "f1_ms"', True),
     time_row("bare SDL2: the same after a destroy, full screen", "bare_f1_full_ms", "ms",
              f'{BARE} startup first result "f1_ms"'),
-    time_row("F1 back to window", "f1_window_ms", "ms", f'{PROGRAM} second result "f1_ms"'),
+    time_row("F1 back to window", "f1_window_ms", "ms", f'{PROGRAM} second result "f1_ms"', True),
     time_row("bare SDL2: the same after a destroy, window", "bare_f1_window_ms", "ms",
              f'{BARE} startup second result "f1_ms"'),
-    time_row("under openbox: F1 to full screen", "wm_f1_full_ms", "ms", f'{PROGRAM} under openbox: first "f1_ms"'),
+    time_row("under openbox: F1 to full screen", "wm_f1_full_ms", "ms", f'{PROGRAM} under openbox: first "f1_ms"',
+             True),
     time_row("under openbox: bare SDL2, full screen", "wm_bare_f1_full_ms", "ms",
              f'{BARE} startup under openbox: first "f1_ms"'),
-    time_row("under openbox: F1 back to window", "wm_f1_window_ms", "ms", f'{PROGRAM} under openbox: second "f1_ms"'),
+    time_row("under openbox: F1 back to window", "wm_f1_window_ms", "ms", f'{PROGRAM} under openbox: second "f1_ms"',
+             True),
     time_row("under openbox: bare SDL2, window", "wm_bare_f1_window_ms", "ms",
              f'{BARE} startup under openbox: second "f1_ms"'),
     time_row("first run, empty shader cache: start-up", "cold_startup_ms", "ms",
-             f'{PROGRAM}, empty shader cache: "startup_ms"'),
+             f'{PROGRAM}, empty shader cache: "startup_ms"', True),
     time_row("first run, empty shader cache: bare SDL2 start-up", "cold_bare_startup_ms", "ms",
              f'{BARE} startup, empty shader cache: "startup_ms"'),
-    time_row("peak memory VmHWM", "vmhwm_mib", "MiB", f'{PROGRAM} result "vmhwm_kb"'),
+    time_row("peak memory VmHWM", "vmhwm_mib", "MiB", f'{PROGRAM} result "vmhwm_kb"', True),
     ratio_row("start-up: nightwalk / bare SDL2", "ratio_startup", "startup_ms over bare_startup_ms"),
     ratio_row("F1 to full screen: nightwalk / bare SDL2", "ratio_f1_full", "f1_full_ms over bare_f1_full_ms"),
     ratio_row("F1 back to window: nightwalk / bare SDL2", "ratio_f1_window", "f1_window_ms over bare_f1_window_ms"),
@@ -573,20 +661,21 @@ ROWS = [
               "wm_f1_window_ms over wm_bare_f1_window_ms"),
     ratio_row("first run, empty shader cache: start-up, nightwalk / bare SDL2", "cold_ratio_startup",
               "cold_startup_ms over cold_bare_startup_ms"),
-    span_row("start-up: answer to first frame", "startup"),
-    span_row("F1 to full screen", "f1_full"),
-    span_row("F1 back to window", "f1_window"),
-    span_row("first run, empty shader cache: start-up", "startup", "cold_"),
-    Row("neighbours", "frame step / bare replay, lighting off", "ratio_step_off", "ratio",
-        f'{PROGRAM} plan "pairs_off": result "segment"', "rounds", 3),
-    Row("neighbours", "frame step / bare replay, lighting on", "ratio_step_on", "ratio",
-        f'{PROGRAM} plan "pairs_on": result "segment"', "rounds", 3),
-    Row("neighbours", "platform/ empty frame / bare SDL2 empty frame", "ratio_empty", "ratio",
-        f'{LAYER} NWBENCH_PAIRS: result "segment"', "rounds", 3),
+    span_row("start-up: answer to first frame", "ir_span_program_startup", "ir_span_bare_startup", "startup"),
+    span_row("F1 to full screen", "ir_span_program_f1_full", "ir_span_bare_f1_full", "f1_full"),
+    span_row("F1 back to window", "ir_span_program_f1_window", "ir_span_bare_f1_window", "f1_window"),
+    span_row("first run, empty shader cache: start-up", "ir_span_cold_program_startup", "ir_span_cold_bare_startup",
+             "startup"),
+    neighbour_row("frame step / bare replay, lighting off", "ratio_step_off", "ratio_step_off_cpu",
+                  f'{PROGRAM} plan "pairs_off": result "segment"'),
+    neighbour_row("frame step / bare replay, lighting on", "ratio_step_on", "ratio_step_on_cpu",
+                  f'{PROGRAM} plan "pairs_on": result "segment"'),
+    neighbour_row("platform/ empty frame / bare SDL2 empty frame", "ratio_empty", "ratio_empty_cpu",
+                  f'{LAYER} NWBENCH_PAIRS: result "segment"'),
     Row("neighbours", "frame step / bare replay, CPU instructions per frame (exact)",
-        ("ir_program_total", "ir_replay_total"), "ratio", "callgrind, whole process", "exact", 4),
+        ("ir_program_total", "ir_replay_total"), "ratio", "callgrind, whole process", "exact", 4, readme=True),
     Row("neighbours", "platform/ empty frame / bare SDL2, CPU instructions per frame (exact)",
-        ("ir_empty_layer_total", "ir_empty_sdl_total"), "ratio", "callgrind, whole process", "exact", 4),
+        ("ir_empty_layer_total", "ir_empty_sdl_total"), "ratio", "callgrind, whole process", "exact", 4, readme=True),
     Row("instructions", "own binary (nightwalk: app/, render/, scene/, platform/; replay: the player)",
         ("ir_program_own", "ir_replay_own"), "instructions per frame", "callgrind, the binary's own code", "exact", 0),
     Row("instructions", "libm called from it", ("ir_program_libm", "ir_replay_libm"), "instructions per frame",
@@ -597,23 +686,56 @@ ROWS = [
         "callgrind, the binary's own code", "exact", 0),
     Row("empty_instructions", "whole process", ("ir_empty_layer_total", "ir_empty_sdl_total"),
         "instructions per frame", "callgrind, whole process", "exact", 0),
-    web_row("web page fps, lighting off", "web_{backend}_page_off", "fps", 1),
-    web_row("web page fps, lighting on", "web_{backend}_page_on", "fps", 1),
-    web_row("web page fps, paced by the browser's frame callback", "web_{backend}_page_paced_off", "fps", 1),
-    web_row("bare-best WebGL page fps, lighting off", "web_{backend}_bare_off", "fps", 1),
-    web_row("bare-best WebGL page fps, lighting on", "web_{backend}_bare_on", "fps", 1),
-    web_row("web page ms per frame in its closing readPixels, off / on",
-            ("web_{backend}_page_off_wait_ms", "web_{backend}_page_on_wait_ms"), "ms per frame", 2),
-    web_row("web page ms per frame outside it, off / on",
-            ("web_{backend}_page_off_own_ms", "web_{backend}_page_on_own_ms"), "ms per frame", 2),
-    web_row("bare-best page ms per frame in its readPixels, off / on",
-            ("web_{backend}_bare_off_wait_ms", "web_{backend}_bare_on_wait_ms"), "ms per frame", 2),
-    web_row("bare-best page ms per frame outside it, off / on",
-            ("web_{backend}_bare_off_own_ms", "web_{backend}_bare_on_own_ms"), "ms per frame", 2),
-    web_row("ratio web page / bare-best page, lighting off", "ratio_web_{backend}_bare_off", "ratio", 3),
-    web_row("ratio web page / bare-best page, lighting on", "ratio_web_{backend}_bare_on", "ratio", 3),
-    web_row("ratio web page / native frame step, lighting off", "ratio_web_{backend}_native_off", "ratio", 3),
-    web_row("ratio web page / native frame step, lighting on", "ratio_web_{backend}_native_on", "ratio", 3),
+    web_row("swiftshader", "SwiftShader: web page fps, lighting off", "web_swiftshader_page_off", "fps", 1),
+    web_row("swiftshader", "SwiftShader: web page fps, lighting on", "web_swiftshader_page_on", "fps", 1),
+    web_row("swiftshader", "SwiftShader: web page fps, paced by the browser's frame callback",
+            "web_swiftshader_page_paced_off", "fps", 1),
+    web_row("swiftshader", "SwiftShader: bare-best WebGL page fps, lighting off", "web_swiftshader_bare_off", "fps", 1),
+    web_row("swiftshader", "SwiftShader: bare-best WebGL page fps, lighting on", "web_swiftshader_bare_on", "fps", 1),
+    web_row("swiftshader", "SwiftShader: web page ms per frame in its closing readPixels, off / on",
+            ("web_swiftshader_page_off_wait_ms", "web_swiftshader_page_on_wait_ms"), "ms per frame", 2),
+    web_row("swiftshader", "SwiftShader: web page ms per frame outside it, off / on",
+            ("web_swiftshader_page_off_own_ms", "web_swiftshader_page_on_own_ms"), "ms per frame", 2),
+    web_row("swiftshader", "SwiftShader: bare-best page ms per frame in its readPixels, off / on",
+            ("web_swiftshader_bare_off_wait_ms", "web_swiftshader_bare_on_wait_ms"), "ms per frame", 2),
+    web_row("swiftshader", "SwiftShader: bare-best page ms per frame outside it, off / on",
+            ("web_swiftshader_bare_off_own_ms", "web_swiftshader_bare_on_own_ms"), "ms per frame", 2),
+    web_row("swiftshader", "SwiftShader: frames the other tab drew during a segment",
+            "web_swiftshader_other_frames", "frames", 0, True),
+    web_row("swiftshader", "SwiftShader: ratio web page / bare-best page, lighting off",
+            "ratio_web_swiftshader_bare_off", "ratio", 3, True),
+    web_row("swiftshader", "SwiftShader: ratio web page / bare-best page, lighting on",
+            "ratio_web_swiftshader_bare_on", "ratio", 3, True),
+    web_row("swiftshader", "SwiftShader: ratio web page / native frame step, lighting off",
+            "ratio_web_swiftshader_native_off", "ratio", 3, True),
+    web_row("swiftshader", "SwiftShader: ratio web page / native frame step, lighting on",
+            "ratio_web_swiftshader_native_on", "ratio", 3, True),
+    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): web page fps, lighting off", "web_llvmpipe_page_off", "fps", 1),
+    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): web page fps, lighting on", "web_llvmpipe_page_on", "fps", 1),
+    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): web page fps, paced by the browser's frame callback",
+            "web_llvmpipe_page_paced_off", "fps", 1),
+    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): bare-best WebGL page fps, lighting off", "web_llvmpipe_bare_off",
+            "fps", 1),
+    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): bare-best WebGL page fps, lighting on", "web_llvmpipe_bare_on",
+            "fps", 1),
+    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): web page ms per frame in its closing readPixels, off / on",
+            ("web_llvmpipe_page_off_wait_ms", "web_llvmpipe_page_on_wait_ms"), "ms per frame", 2),
+    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): web page ms per frame outside it, off / on",
+            ("web_llvmpipe_page_off_own_ms", "web_llvmpipe_page_on_own_ms"), "ms per frame", 2),
+    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): bare-best page ms per frame in its readPixels, off / on",
+            ("web_llvmpipe_bare_off_wait_ms", "web_llvmpipe_bare_on_wait_ms"), "ms per frame", 2),
+    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): bare-best page ms per frame outside it, off / on",
+            ("web_llvmpipe_bare_off_own_ms", "web_llvmpipe_bare_on_own_ms"), "ms per frame", 2),
+    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): frames the other tab drew during a segment",
+            "web_llvmpipe_other_frames", "frames", 0, True),
+    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): ratio web page / bare-best page, lighting off",
+            "ratio_web_llvmpipe_bare_off", "ratio", 3, True),
+    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): ratio web page / bare-best page, lighting on",
+            "ratio_web_llvmpipe_bare_on", "ratio", 3, True),
+    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): ratio web page / native frame step, lighting off",
+            "ratio_web_llvmpipe_native_off", "ratio", 3, True),
+    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): ratio web page / native frame step, lighting on",
+            "ratio_web_llvmpipe_native_on", "ratio", 3, True),
 ]
 
 
@@ -621,21 +743,57 @@ def rows_of(table):
     return [row for row in ROWS if row.table == table]
 
 
-def print_rounds(table, samples, with_cpu=False, backend=None, name=""):
+def keys_of(row):
+    return row.name if isinstance(row.name, tuple) else (row.name,)
+
+
+def print_rounds(table, samples, with_cpu=False):
     """The rows of one table whose figures were measured: min | median | max over the rounds."""
     for row in rows_of(table):
-        keys = row.name if isinstance(row.name, tuple) else (row.name,)
-        keys = [key.format(backend=backend) for key in keys]
-        label = row.label.format(name=name)
+        keys = keys_of(row)
         if not all(key in samples for key in keys):
             continue
         if len(keys) > 1:
             pairs = [triple(samples[key], row.digits).split(" | ") for key in keys]
-            print(f"| {label} | " + " | ".join(" / ".join(values) for values in zip(*pairs)) + " |")
+            print(f"| {row.label} | " + " | ".join(" / ".join(values) for values in zip(*pairs)) + " |")
         elif with_cpu:
-            print(f"| {label} | {triple(samples[keys[0]], row.digits)} | {triple(samples[keys[0] + '_cpu'], 3)} |")
+            print(f"| {row.label} | {triple(samples[row.name], row.digits)} | {triple(samples[row.cpu], 3)} |")
         else:
-            print(f"| {label} | {triple(samples[keys[0]], row.digits)} |")
+            print(f"| {row.label} | {triple(samples[row.name], row.digits)} |")
+
+
+def readme_line(row, samples, info):
+    """A row of the README's Speed table, or None where its figures were not measured."""
+    keys = keys_of(row)
+    if row.summary == "exact":
+        if not all(key in info for key in keys):
+            return None
+        if row.table == "span":
+            mine, bare = (info[key] for key in keys)
+            return (f"| {row.label}: nightwalk / bare SDL2, instructions ({mine / 1e6:.1f} M / {bare / 1e6:.1f} M) "
+                    f"| | {mine / bare:.{row.digits}f} | |")
+        return f"| {row.label} | | {info[keys[0]] / info[keys[1]]:.{row.digits}f} | |"
+    if not all(key in samples for key in keys):
+        return None
+    columns = zip(*[triple(samples[key], row.digits).split(" | ") for key in keys])
+    return f"| {row.label} ({row.unit}) | " + " | ".join(" / ".join(values) for values in columns) + " |"
+
+
+def print_readme_table(figures, args, loads):
+    """The README's Speed table: its rows of ROWS with their labels and units, and the run's date,
+    machine and load, ready to paste."""
+    print()
+    print(f"README Speed table: `{' '.join(args.command_line)}`, {datetime.date.today().isoformat()}, "
+          f"{args.runs} rounds; {machine()}; GL renderer \"{figures.info.get('renderer', '?')}\"; load average "
+          f"(1 min) {loads[0]:.1f} at the start, {loads[1]:.1f} at the end")
+    print()
+    print("| figure | min | median | max |")
+    print("|---|---|---|---|")
+    for row in ROWS:
+        if row.readme:
+            line = readme_line(row, figures.samples, figures.info)
+            if line is not None:
+                print(line)
 
 
 def print_table(figures, args, calls_per_frame, recorder_note):
@@ -677,7 +835,7 @@ def print_table(figures, args, calls_per_frame, recorder_note):
     print("|---|---|---|---|---|---|---|")
     for row in rows_of("neighbours"):
         if row.summary == "rounds" and row.name in s:
-            print(f"| {row.label} | {triple(s[row.name], row.digits)} | {triple(s[row.name + '_cpu'], 3)} |")
+            print(f"| {row.label} | {triple(s[row.name], row.digits)} | {triple(s[row.cpu], 3)} |")
         elif row.summary == "exact" and all(key in info for key in row.name):
             print(f"| {row.label} | | {info[row.name[0]] / info[row.name[1]]:.{row.digits}f} | | | | |")
     print()
@@ -731,6 +889,7 @@ def main():
     servers = {}
     manager = None
     figures = Figures()
+    load_at_start = os.getloadavg()[0]
     with tempfile.TemporaryDirectory(prefix="nwbench.") as workdir:
         # The bench's own shader cache, filled by the first runs: the figures do not depend on
         # what the user's cache holds. The first-run rows get an empty one per process.
@@ -751,8 +910,8 @@ def main():
             for number in range(args.runs):
                 print(f"round {number + 1}/{args.runs}", file=sys.stderr, flush=True)
                 program_round(figures, bins, args.root, main_display, calls, env, number % 2 == 1)
-                switch_round(figures, bins, args.root, servers["openbox"].display, calls, env, "wm_", number % 2 == 1)
-                switch_round(figures, bins, args.root, main_display, calls, env, "cold_", number % 2 == 1)
+                openbox_round(figures, bins, args.root, servers["openbox"].display, calls, env, number % 2 == 1)
+                cold_round(figures, bins, args.root, main_display, calls, env, number % 2 == 1)
                 if args.web:
                     web_round(figures, args.web, args.root, main_display, env)
                 for size in SIZES[1:]:
@@ -769,6 +928,7 @@ def main():
             for server in servers.values():
                 server.stop()
     print_table(figures, args, calls_per_frame, recorder_note)
+    print_readme_table(figures, args, (load_at_start, os.getloadavg()[0]))
 
 
 if __name__ == "__main__":

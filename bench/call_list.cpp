@@ -76,8 +76,10 @@ template <CallOp op, typename Result, typename... Arguments>
 size_t words_of(Result(APIENTRY*)(Arguments...), const uint32_t* at)
 {
     (void)at;
-    if constexpr (is_query(op))
-        return 0;
+    if constexpr (op == op_glGetIntegerv)
+        return 1;  // what is asked; the answer's place is the player's
+    else if constexpr (op == op_glGetTexLevelParameteriv)
+        return 3;
     else if constexpr (op == op_glGenTextures)
         return 1 + at[1];  // the count, then the names made
     else if constexpr (op == op_glTexImage2D)
@@ -94,9 +96,12 @@ size_t words_of(Result(APIENTRY*)(Arguments...), const uint32_t* at)
 template <CallOp op, typename Result, typename... Arguments>
 void play_call(Result(APIENTRY* call)(Arguments...), const uint32_t* at)
 {
-    if constexpr (is_query(op)) {
-        std::fprintf(stderr, "call list: opcode %u is never recorded\n", at[0]);
-        std::abort();
+    if constexpr (op == op_glGetIntegerv) {
+        GLint answer[16];  // the longest answer of GL 1.1's glGetIntegerv: a matrix
+        call(at[1], answer);
+    } else if constexpr (op == op_glGetTexLevelParameteriv) {
+        GLint answer = 0;
+        call(at[1], static_cast<GLint>(at[2]), at[3], &answer);
     } else if constexpr (op == op_glGenTextures) {
         GLuint made[16];
         GLsizei n = static_cast<GLsizei>(at[1]);
@@ -106,7 +111,8 @@ void play_call(Result(APIENTRY* call)(Arguments...), const uint32_t* at)
         call(at[1], texture_names[at[2] & 255]);
     } else if constexpr (op == op_glTexImage2D) {
         call(at[1], static_cast<GLint>(at[2]), static_cast<GLint>(at[3]), static_cast<GLsizei>(at[4]),
-             static_cast<GLsizei>(at[5]), static_cast<GLint>(at[6]), at[7], at[8], at + 10);
+             static_cast<GLsizei>(at[5]), static_cast<GLint>(at[6]), at[7], at[8],
+             at[9] != 0 ? at + 10 : nullptr);
     } else if constexpr (op == op_glMultMatrixf) {
         call(reinterpret_cast<const GLfloat*>(at + 1));
     } else if constexpr (op == op_gluNewQuadric) {

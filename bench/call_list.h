@@ -18,7 +18,7 @@ enum CallOp : uint32_t {
         op_count
 };
 
-// Queries: forwarded, never recorded; they change nothing a replay needs.
+// Queries: recorded by what they ask and replayed, their answers dropped.
 constexpr bool is_query(CallOp op)
 {
     return op == op_glIsEnabled || op == op_glGetString || op == op_glGetError || op == op_glGetIntegerv ||

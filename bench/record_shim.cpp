@@ -150,16 +150,18 @@ constexpr bool is_glu(CallOp op)
 #undef GLU_OP
 }
 
-// One call of the program: recorded when it is the program's own on a current context (queries
-// never), then forwarded. What a call makes (texture names, a quadric) is recorded after it.
+// One call of the program: recorded when it is the program's own on a current context, then
+// forwarded. What a call makes (texture names, a quadric) is recorded after it. Queries are
+// recorded by what they ask, so that a replay asks the same (their answers go nowhere), and an
+// upload without pixels (a proxy's) with an image of 0 bytes.
 template <CallOp op, typename Real, typename... Arguments>
 auto forward_call(Real real_call, const std::tuple<Arguments...>& arguments)
 {
-    bool taken = !is_query(op) && take();
+    bool taken = take();
     if constexpr (op == op_glTexImage2D) {
         auto [target, level, internal_format, width, height, border, format, type, pixels] = arguments;
-        if (taken && pixels != nullptr) {
-            size_t bytes = image_bytes(width, height, format, type);
+        if (taken) {
+            size_t bytes = pixels != nullptr ? image_bytes(width, height, format, type) : 0;
             put(op);
             for (uint32_t word :
                  {target, static_cast<uint32_t>(level), static_cast<uint32_t>(internal_format),
@@ -168,7 +170,21 @@ auto forward_call(Real real_call, const std::tuple<Arguments...>& arguments)
                 put(word);
             size_t at = recorded.words.size();
             recorded.words.resize(at + (bytes + 3) / 4);
-            std::memcpy(recorded.words.data() + at, pixels, bytes);
+            if (bytes != 0) std::memcpy(recorded.words.data() + at, pixels, bytes);
+        }
+    } else if constexpr (op == op_glGetIntegerv) {
+        if (taken) {
+            put(op);
+            put(std::get<0>(arguments));
+        }
+    } else if constexpr (op == op_glGetTexLevelParameteriv) {
+        auto [target, level, pname, params] = arguments;
+        (void)params;
+        if (taken) {
+            put(op);
+            put(target);
+            put(static_cast<uint32_t>(level));
+            put(pname);
         }
     } else if constexpr (op == op_gluDeleteQuadric) {
         GLUquadric* quadric = std::get<0>(arguments);
@@ -177,7 +193,7 @@ auto forward_call(Real real_call, const std::tuple<Arguments...>& arguments)
             put_argument(quadric);
         }
         quadric_slots[quadric_slot(quadric)] = nullptr;
-    } else if constexpr (!is_query(op) && op != op_glGenTextures && op != op_gluNewQuadric) {
+    } else if constexpr (op != op_glGenTextures && op != op_gluNewQuadric) {
         if (taken) {
             put(op);
             std::apply([](Arguments... values) { put_arguments(values...); }, arguments);

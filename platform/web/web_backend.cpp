@@ -109,7 +109,7 @@ EM_ASYNC_JS(void, wait_for_frame, (), {
     Module.framesPresented = (Module.framesPresented | 0) + 1;
     if (Module.frameTimes) Module.frameTimes.push(performance.now());  // kept for the benchmark
     await new Promise(function(resolve) {
-        if (Module.unpaced) {
+        if (Module.unpaced && !document.hidden) {
             var channel = new MessageChannel();
             channel.port1.onmessage = function() { resolve(); };
             channel.port2.postMessage(0);

@@ -887,9 +887,11 @@ class ChromiumPlatform(BrowserPlatform):
 
     package = "chromium"
     engine_missing = classmethod(puppeteer_engine_missing)
+    # WebGL's backend (the benchmark also measures ANGLE on Mesa's llvmpipe).
+    webgl_args = ("--use-angle=swiftshader", "--enable-unsafe-swiftshader")
 
     def open_page(self):
-        args = ["--headless", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+        args = ["--headless", *self.webgl_args,
                 "--no-first-run", "--disable-background-networking", "--disable-component-update",
                 "--disable-sync", "--disable-quic",
                 # Headless Chromium's screen is 800 x 600 unless told otherwise.

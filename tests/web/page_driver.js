@@ -14,15 +14,17 @@
 //   dialog {wait}               the oldest unanswered dialog {type, message}, or null
 //   answer {accept}             answers it
 //   errors, console             the page's uncaught errors, its console's lines so far
-//   evaluate {body}             runs a function body in the page, returns its JSON value
+//   evaluate {body, other}      runs a function body in the page, returns its JSON value; other:
+//                               in the second tab
 //   key {key, down, other}      a key as puppeteer names it ("KeyT", "F1", "Escape"); other:
 //                               into the second tab
 //   accessibility               the accessibility tree as a list of {role, name, description}
 //   without_script {url, selector}   innerText of selector in a tab without JavaScript
 //   click {x, y}                a click at viewport coordinates
 //   touch {x, y, phase}         one finger: "start" (down), "move", "end" (up)
-//   screenshot {selector}       PNG of an element, base64
+//   screenshot {selector, other}   PNG of an element, base64; other: of the second tab's
 //   other_tab {front}           opens (once) a second tab and brings it or the page to the front
+//   other_content {html}        the second tab's document (opens the tab once, leaves it behind)
 //   close
 "use strict";
 
@@ -120,6 +122,8 @@ const commands = {
   },
 
   async evaluate(request) {
+    // The second tab shows no dialogs (the benchmark's bare page): nothing to watch for there.
+    if (request.other) return otherPage.evaluate(`(() => { ${request.body} })()`);
     return unlessDialog(() => page.evaluate(`(() => { ${request.body} })()`));
   },
 
@@ -180,6 +184,11 @@ const commands = {
   },
 
   async screenshot(request) {
+    if (request.other) {
+      const element = await otherPage.$(request.selector);
+      if (!element) throw new Error(`no element ${request.selector} in the second tab`);
+      return Buffer.from(await element.screenshot({ type: "png" })).toString("base64");
+    }
     return unlessDialog(async () => {
       const element = await page.$(request.selector);
       if (!element) throw new Error(`no element ${request.selector}`);
@@ -190,6 +199,16 @@ const commands = {
   async other_tab(request) {
     if (!otherPage) otherPage = await browser.newPage();
     await (request.front ? otherPage : page).bringToFront();
+    return true;
+  },
+
+  // The benchmark's bare page, from its text, behind the page.
+  async other_content(request) {
+    if (!otherPage) {
+      otherPage = await browser.newPage();
+      await page.bringToFront();
+    }
+    await otherPage.setContent(request.html);
     return true;
   },
 
