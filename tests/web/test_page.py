@@ -341,7 +341,7 @@ def test_a_slow_download_counts_its_bytes_and_says_running_only_once_it_runs(pla
         "Running" not in history[:question], f'"Running" not right as the question came: {history}'
 
 
-TOUCH_KEYS = ["T", "B", "L", "H", "F", "F1", "A", "D", "Esc"]
+TOUCH_KEYS = ["T", "F", "B", "H", "L", "F1", "Esc", "A", "D"]
 
 
 @pytest.mark.skip_engines({
