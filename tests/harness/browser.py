@@ -31,9 +31,13 @@ object's type), WebKit as ExitStatus. These are no page errors; every other unca
 A browser-only scenario is a test in tests/web/ taking `platform` with
 @pytest.mark.platforms("browsers"); see tests/web/test_page.py. What it can use beyond the
 platform seam:
-  platform.start(folder, missing=("nightwalk.data",), query="?unpaced")   files the server
-                 answers with 404, and the page's query
+  platform.start(folder, missing=("nightwalk.data",), query="?unpaced",
+                 other_build=("nightwalk.wasm",))   files the server answers with 404, the
+                 page's query, files served as another build's (its id stamped in)
   platform.server.rate = bytes per second     a slow link (before start)
+  platform.server.policy, .compressed, .cut   a Content-Security-Policy for the page; files
+                 sent pre-compressed (gzip, Content-Length the compressed size); {name: bytes}
+                 sent close-delimited and cut after that many bytes (before start)
   platform.webgl = False                      a browser without WebGL (before start)
   platform.phone = (390, 844)                 a touch device's viewport (before start; Chromium
                  emulates a phone in full, touch events and a coarse pointer; Firefox over BiDi
@@ -749,15 +753,18 @@ class BrowserPlatform(platforms.Platform):
 
     # Programs ------------------------------------------------------------------------------
 
-    def start(self, cwd, env=None, missing=(), query="", head_script=None, address=None):
+    def start(self, cwd, env=None, missing=(), query="", head_script=None, address=None,
+              other_build=()):
         """Opens the page of the build with folder cwd's data/; the files named in missing
-        (e.g. "nightwalk.data") are not found on the server, query ("?...") goes with the
-        page's address, head_script runs in the page before its own scripts; address opens
+        (e.g. "nightwalk.data") are not found on the server, those in other_build are served
+        as files of another build, query ("?...") goes with the page's address, head_script
+        runs in the page before its own scripts (from a file of its own); address opens
         another address instead (a file:// one)."""
         if env:
             raise Failure("a page takes no environment variables")
         files = PageFiles(self.build, cwd)
         files.missing.update(missing)
+        files.other_build.update(other_build)
         files.head_script = head_script
         program = BrowserProgram(self, files, query, address)
         self.programs.append(program)
