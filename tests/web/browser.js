@@ -18,6 +18,7 @@ const MIME = {
   ".js": "text/javascript",
   ".wasm": "application/wasm",
   ".data": "application/octet-stream",
+  ".css": "text/css",
 };
 
 class Failure extends Error {}

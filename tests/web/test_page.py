@@ -433,6 +433,70 @@ def test_on_a_phone_the_picture_fits_and_the_on_screen_keys_hold_and_release(pla
     platform.page.touch(x, y, "end")
 
 
+@pytest.mark.skip_engines({
+    "firefox": "Firefox over WebDriver BiDi reports no touch device (no touch points, no coarse "
+               "pointer), so the page rightly shows no on-screen keys",
+    "webkit": "WebKitWebDriver emulates no touch device"})
+@pytest.mark.parametrize("viewport", [(390, 844), (844, 390)], ids=["upright", "on_its_side"])
+def test_on_a_phone_picture_and_keys_fit_with_walking_and_turning_under_the_thumbs(platform,
+                                                                                   source,
+                                                                                   viewport):
+    """A phone upright and on its side: the whole picture and every on-screen key on the screen,
+    none over the picture, the walking keys (T, B, F, H) under the left thumb and the turning
+    keys (A, D) under the right; on its side the picture takes most of the height."""
+    platform.phone = viewport
+    program, window = platform.start_windowed(source)
+    layout = platform.page.evaluate(f"""
+        const rect = (e) => {{ const r = e.getBoundingClientRect();
+                               return {{left: r.left, top: r.top, right: r.right, bottom: r.bottom}}; }};
+        return {{picture: rect(document.getElementById('{window}')),
+                 keys: Array.from(document.querySelectorAll('#touch-keys button')).filter({VISIBLE})
+                   .map((b) => Object.assign({{key: b.textContent}}, rect(b))),
+                 width: innerWidth, height: innerHeight,
+                 page: [document.documentElement.scrollWidth, document.documentElement.scrollHeight]}};""")
+    width, height, picture = layout["width"], layout["height"], layout["picture"]
+
+    def on_screen(r):
+        return r["left"] >= 0 and r["top"] >= 0 and r["right"] <= width and r["bottom"] <= height
+
+    def overlaps(a, b):
+        return a["left"] < b["right"] and b["left"] < a["right"] and a["top"] < b["bottom"] and \
+            b["top"] < a["bottom"]
+    assert sorted(k["key"] for k in layout["keys"]) == sorted(TOUCH_KEYS), f"keys {layout['keys']}"
+    assert on_screen(picture), f"the picture is not all on the {width} x {height} screen: {picture}"
+    off = [k["key"] for k in layout["keys"] if not on_screen(k)]
+    assert not off, f"keys off the {width} x {height} screen: {off} ({layout['keys']})"
+    over = [k["key"] for k in layout["keys"] if overlaps(k, picture)]
+    assert not over, f"keys over the picture: {over}"
+    centre = {k["key"]: (k["left"] + k["right"]) / 2 for k in layout["keys"]}
+    left = [key for key in "TBFH" if centre[key] >= width / 2]
+    right = [key for key in "AD" if centre[key] <= width / 2]
+    assert not left and not right, \
+        f"walking keys not on the left {left}, turning keys not on the right {right}: {centre}"
+    if width > height:
+        shown = picture["bottom"] - picture["top"]
+        assert shown >= 0.75 * height, f"on its side the picture is only {shown} of {height} px high"
+
+
+def test_the_page_has_a_description_a_main_region_and_a_heading(platform, source):
+    """What search engines and screen readers look for: a meta description, one <main> holding
+    the picture, one <h1>, and the on-screen keys a named group."""
+    program, window = platform.start_windowed(source)
+    page = platform.page.evaluate(f"""
+        const meta = document.querySelector('meta[name="description"]');
+        const keys = document.getElementById('touch-keys');
+        return {{description: meta ? meta.content : null,
+                 main: document.querySelectorAll('main').length,
+                 picture_in_main: document.querySelector('main #{window}') !== null,
+                 headings: Array.from(document.querySelectorAll('h1')).map((h) => h.textContent),
+                 keys: [keys.getAttribute('role'), keys.getAttribute('aria-label')]}};""")
+    assert page["description"] and len(page["description"]) >= 50 and "nightwalk" in page["description"], \
+        f"description {page['description']!r}"
+    assert page["main"] == 1 and page["picture_in_main"], f"main {page}"
+    assert page["headings"] == ["nightwalk"], f"headings {page['headings']}"
+    assert page["keys"] == ["group", "On-screen keys"], f"on-screen keys {page['keys']}"
+
+
 def test_the_status_line_is_a_polite_live_region(platform, source):
     program, window = platform.start_windowed(source)
     live = platform.page.evaluate("const e = document.getElementById('status');"
@@ -567,8 +631,6 @@ HTMLCanvasElement.prototype.getContext = function() {
 };"""
 
 
-@pytest.mark.skip_engines({"webkit": "MiniBrowser leaves full screen slowly, and 40 F1s there "
-                                     "outlast the test's time"})
 def test_forty_f1s_leave_one_canvas_and_one_live_webgl_context(platform, source):
     """Each F1 gives the page a new canvas and context: the old canvas goes, and its context is
     lost on purpose, so that after 40 switches the page holds one canvas and one live context, as
