@@ -1,6 +1,7 @@
 # cmake/web.cmake - the web build: `emcmake cmake -S . -B build/web && cmake --build build/web`
 # gives nightwalk.html with nightwalk-loader.js, nightwalk.css, nightwalk.js, nightwalk.wasm and
-# nightwalk.data (the four images) beside it, each carrying the build's id (web/build_page.py). The program's objects are the same as everywhere; platform/web is the backend and
+# nightwalk.data (the four images) beside it, each carrying the build's id (web/build_page.py).
+# The program's objects are the same as everywhere; platform/web is the backend and
 # platform/gles2 the GL, both over the browser's HTML5 and WebGL interfaces.
 
 # Debian's emscripten finds its node modules (acorn) only through Debian's module path, which a
