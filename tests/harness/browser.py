@@ -466,11 +466,15 @@ class SeleniumPage:
             alert.dismiss()
 
     def evaluate(self, body):
-        from selenium.common.exceptions import UnexpectedAlertPresentException
+        from selenium.common.exceptions import NoSuchFrameException, UnexpectedAlertPresentException
         try:
             return self.driver.execute_script(body)
         except UnexpectedAlertPresentException:
             raise DialogOpen() from None
+        except NoSuchFrameException as error:
+            # A look sent while the page is still on its way in dies with the document before
+            # it, as in the other engines ("Callback was not called before the unload event").
+            raise Failure(f"Execution context was destroyed: {error.msg}") from None
 
     def console(self):
         return None     # WebDriver passes on no console lines
