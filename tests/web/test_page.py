@@ -181,15 +181,19 @@ def wait_changed(platform, program, window, before, what):
         raise AssertionError(f"{what}: the picture did not change ({moved:.2f})") from None
 
 
-def wait_still(platform, program, window, what):
-    """The picture once the view has come to rest (two captures two frames apart agree); fails
-    when it goes on moving for WALK_TIMEOUT."""
+def wait_still(platform, program, window, what, frames=12):
+    """The picture once the view has come to rest (two captures two frames apart agree), which
+    it must within that many frames: the program takes a key's release before its next frame,
+    and a view that turns on into the dark sky would otherwise come to rest too."""
+    first = program.frames() or 0
     previous = [picture_after(platform, program, window, 2)]
 
     def probe():
         current = picture_after(platform, program, window, 2)
         if current.mean_abs_difference(previous[0]) < 0.01:
             return current
+        if (program.frames() or 0) > first + frames:
+            raise AssertionError(f"{what}: the view still moves {frames} frames on")
         previous[0] = current
         return None
     try:
@@ -730,25 +734,25 @@ def test_a_refused_full_screen_request_keeps_the_program_and_the_next_f1_asks_ag
 
 
 def test_a_key_held_through_a_layout_switch_comes_up_as_the_key_it_went_down_as(platform, source):
-    """T goes down (code KeyT, keyCode 84); the layout switches while it is held, and the same
-    key comes up as another letter's keyCode (66, B): the program's T goes up, and the walk
-    stops."""
+    """The key left of W goes down under AZERTY as A (code KeyQ, keyCode 65: the view turns); the
+    layout switches to QWERTY while it is held, and the same key comes up as Q (keyCode 81): the
+    program's A goes up, and the view stops turning."""
     program, window = platform.start_windowed(source)
     platform.wait_for_focus(window)
     before = picture_after(platform, program, window, 3)
     send = f"""
         var canvas = document.getElementById('{window}');
-        function send(type, keyCode) {{
-          var event = new KeyboardEvent(type, {{key: 't', code: 'KeyT', bubbles: true, cancelable: true}});
+        function send(type, key, keyCode) {{
+          var event = new KeyboardEvent(type, {{key: key, code: 'KeyQ', bubbles: true, cancelable: true}});
           Object.defineProperty(event, 'keyCode', {{get: function() {{ return keyCode; }}}});
           canvas.dispatchEvent(event);
         }}"""
-    platform.page.evaluate(send + "send('keydown', 84); return true;")
-    wait_changed(platform, program, window, before, "T down")
-    platform.page.evaluate(send + "send('keyup', 66); return true;")
-    stopped = wait_still(platform, program, window, "T released under another layout")
+    platform.page.evaluate(send + "send('keydown', 'a', 65); return true;")
+    wait_changed(platform, program, window, before, "A down (AZERTY)")
+    platform.page.evaluate(send + "send('keyup', 'q', 81); return true;")
+    stopped = wait_still(platform, program, window, "A released as Q under QWERTY")
     still = picture_after(platform, program, window, 8).mean_abs_difference(stopped)
-    assert still < 0.01, f"T is up but the view still walks ({still:.2f})"
+    assert still < 0.01, f"the key is up but the view still turns ({still:.2f})"
 
 
 def test_another_scripts_errors_leave_the_program_running(platform, source):
