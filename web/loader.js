@@ -47,9 +47,13 @@ var Module;
     if (!isExit(what) && document.body.dataset.ended !== "yes")
       showEnd("nightwalk has stopped abnormally: " + what);
   }
+  var started = false;  // the program's code runs
   window.addEventListener("error", function(event) {
     var error = event.error;
     if (isExit(error) || isExit(event.message)) return;
+    // The program's JavaScript that breaks before the program starts came in broken: the loader
+    // names it (below).
+    if (!started && String(event.filename).indexOf("nightwalk.js") >= 0) return;
     if (fromProgram(event.filename) || (error && fromProgram(error.stack))) showFault(event.message);
   });
   window.addEventListener("unhandledrejection", function(event) {
@@ -214,7 +218,10 @@ var Module;
     // The benchmark asks for frames as fast as they come: ?unpaced
     unpaced: new URLSearchParams(location.search).has("unpaced"),
     // The status says "Running" only once the program's own code starts.
-    onRuntimeInitialized: function() { statusLine.textContent = "Running"; },
+    onRuntimeInitialized: function() {
+      started = true;
+      statusLine.textContent = "Running";
+    },
     onExit: function(status) { showEnd("nightwalk has ended with exit status " + status); },
     onAbort: function(reason) { showEnd("nightwalk has stopped abnormally: " + reason); },
     onNoWebGL: function() { document.getElementById("webgl-note").hidden = false; },
@@ -264,10 +271,20 @@ var Module;
     document.head.appendChild(element);
   });
 
+  // The bytes of the program's JavaScript that came, where the browser tells (null where not).
+  function scriptBytes() {
+    var entry = performance.getEntriesByName(address("nightwalk.js"))[0];
+    return entry && entry.decodedBodySize > 0 ? entry.decodedBodySize : null;
+  }
+
   var files = Promise.all([download("nightwalk.wasm"), download("nightwalk.data"), script]).then(function(got) {
     if (failed) throw null;
     if (Module.nightwalkBuild !== MARK + build) {
-      failVersions("nightwalk.js");
+      var came = scriptBytes();
+      if (came !== null && came < sizes["nightwalk.js"])
+        failFile("nightwalk.js", "the download ended after " + grouped(came) + " of " + grouped(sizes["nightwalk.js"]) + " bytes");
+      else
+        failVersions("nightwalk.js");
       throw null;
     }
     if (!check("nightwalk.wasm", got[0]) || !check("nightwalk.data", got[1])) throw null;

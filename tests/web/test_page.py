@@ -794,14 +794,15 @@ def test_a_file_of_another_build_is_said_so_and_nothing_runs(platform, source, n
     assert asked and not unversioned, f"files asked for without the build's id: {unversioned}"
 
 
-@pytest.mark.parametrize("name", ["nightwalk.data", "nightwalk.wasm"])
+@pytest.mark.parametrize("name", ["nightwalk.data", "nightwalk.wasm", "nightwalk.js"])
 def test_a_download_cut_short_is_a_failed_download_named(platform, source, name):
     """A close-delimited download (no Content-Length) that breaks off halfway looks complete to
     the browser: the page holds it against the build's size and names it as a failed download."""
     size = len(PageFiles(platform.build, source).get(name))
     platform.server.cut[name] = size // 2
     program = platform.start(source, head_script=WATCH_STATUS)
-    program.expected_errors.append("could not be loaded")
+    # The browser reports the half script it could not parse, which the page then names.
+    program.expected_errors += ["could not be loaded", "SyntaxError|Unexpected end of input"]
     expected = (rf"^{re.escape(name)} could not be loaded: the download ended after "
                 rf"{size // 2:,} of {size:,} bytes\.$")
     wait_status(program, expected)
