@@ -1,6 +1,7 @@
 # cmake/web.cmake - the web build: `emcmake cmake -S . -B build/web && cmake --build build/web`
-# gives nightwalk.html with nightwalk.js, nightwalk.wasm and nightwalk.data (the four images)
-# beside it. The program's objects are the same as everywhere; platform/web is the backend and
+# gives nightwalk.html with nightwalk-loader.js, nightwalk.css, nightwalk.js, nightwalk.wasm and
+# nightwalk.data (the four images) beside it, each carrying the build's id (web/build_page.py).
+# The program's objects are the same as everywhere; platform/web is the backend and
 # platform/gles2 the GL, both over the browser's HTML5 and WebGL interfaces.
 
 # Debian's emscripten finds its node modules (acorn) only through Debian's module path, which a
@@ -23,20 +24,28 @@ add_subdirectory(${PROJECT_SOURCE_DIR}/platform/gles2 ${CMAKE_BINARY_DIR}/platfo
 add_subdirectory(${PROJECT_SOURCE_DIR}/platform ${CMAKE_BINARY_DIR}/platform)
 
 add_executable(nightwalk $<TARGET_OBJECTS:program_objs>)
-set_target_properties(nightwalk PROPERTIES SUFFIX .html)
+set_target_properties(nightwalk PROPERTIES SUFFIX .js)
 target_link_libraries(nightwalk PRIVATE nightwalk_platform)
 
-set(web_shell ${PROJECT_SOURCE_DIR}/web/shell.html)
 target_link_options(nightwalk PRIVATE
   # The main loop never waits: SwapBuffers and an idle PeekMessageA yield to the browser. Every
   # yield is reached by direct calls from main, so indirect calls need no instrumenting.
   -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1
-  # The program reads data/*.bmp relative to its working directory, which is the root here.
-  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/data@data"
-  "SHELL:--shell-file ${web_shell}"
+  # The page puts the images into the program's files itself (web/loader.js), from the build's own
+  # list of them: the program reads data/*.bmp relative to its working directory, the root.
+  -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=FS_createPath,FS_createDataFile
   # WinMain's result is the exit status the page shows.
   -sEXIT_RUNTIME=1
-  -sENVIRONMENT=web
-  # Debian's emscripten 3.1.6 fails in its HTML minifier (it passes the options as a list).
-  -sMINIFY_HTML=0)
-set_property(TARGET nightwalk APPEND PROPERTY LINK_DEPENDS ${web_shell})
+  -sENVIRONMENT=web)
+
+# The page's files, made from the linked program, the images and web/'s own (build_page.py says
+# how): whenever the program links, and it links again when any of them changes.
+find_program(NIGHTWALK_PYTHON NAMES python3 REQUIRED)
+file(GLOB web_images CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*)
+set(web_page_sources ${PROJECT_SOURCE_DIR}/web/shell.html ${PROJECT_SOURCE_DIR}/web/loader.js
+    ${PROJECT_SOURCE_DIR}/web/page.css ${PROJECT_SOURCE_DIR}/web/build_page.py ${web_images})
+set_property(TARGET nightwalk APPEND PROPERTY LINK_DEPENDS ${web_page_sources})
+add_custom_command(TARGET nightwalk POST_BUILD
+  COMMAND ${NIGHTWALK_PYTHON} ${PROJECT_SOURCE_DIR}/web/build_page.py ${CMAKE_BINARY_DIR}
+          ${PROJECT_SOURCE_DIR}/web ${PROJECT_SOURCE_DIR}/data
+  VERBATIM)

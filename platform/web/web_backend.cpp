@@ -158,9 +158,11 @@ EM_ASYNC_JS(int, request_fullscreen_display, (), {
 });
 // clang-format on
 
-// Browsers show a page full screen only shortly after a user's gesture; answering one of the
-// page's dialogs counts too in some, but only after a while, so only a key press or a click in
-// the page, within the last few seconds, is taken for one.
+// Browsers show a page full screen only shortly after a user's gesture, and Firefox only to a
+// document with the focus; answering one of the page's dialogs counts too in some, but only after
+// a while, so only a key press or a click in the page, within the last few seconds, is taken for
+// one. A display the browser would refuse offers no mode but its own, so the program offers its
+// window.
 // clang-format off
 EM_JS(void, watch_gestures, (), {
     var note = function(event) { if (event.isTrusted) Module.gestureTime = performance.now(); };
@@ -176,7 +178,41 @@ EM_JS(int, fullscreen_possible, (), {
     if (document.fullscreenElement === display) return 1;
     var recent = Module.gestureTime !== undefined && performance.now() - Module.gestureTime < 4000;
     var activation = navigator.userActivation;
-    return recent && (!activation || activation.isActive) ? 1 : 0;
+    return recent && (!activation || activation.isActive) && document.hasFocus() ? 1 : 0;
+});
+// clang-format on
+
+// clang-format off
+EM_JS(int, display_is_full_screen, (), {
+    var display = document.getElementById("display");
+    return display && (document.fullscreenElement === display || document.webkitFullscreenElement === display) ? 1 : 0;
+});
+// clang-format on
+
+// Asked from inside a key press, the one moment a browser grants it. A refusal hands the key to
+// the program after all (it then leaves full screen itself).
+// clang-format off
+EM_JS(void, ask_full_screen_again, (int vk), {
+    var display = document.getElementById("display");
+    var refused = function() {
+        if (typeof Module._web_page_key === "function") {
+            Module._web_page_key(vk, 1);
+            Module._web_page_key(vk, 0);
+        }
+    };
+    if (!display || !display.requestFullscreen) return refused();
+    display.requestFullscreen().catch(refused);
+});
+// clang-format on
+
+// A context that goes is lost on purpose, so the browser frees it at once instead of when it
+// collects the canvas (Chromium keeps 16 and warns from then on).
+// clang-format off
+EM_JS(void, lose_webgl_context, (int handle), {
+    var context = GL.contexts[handle];
+    var gl = context && context.GLctx;
+    var lose = gl && gl.getExtension("WEBGL_lose_context");
+    if (lose) lose.loseContext();
 });
 // clang-format on
 
@@ -307,11 +343,9 @@ void selector_of(int canvas, char* selector, size_t size)
     std::snprintf(selector, size, "#window-%d", canvas);
 }
 
-// The canvas with its callbacks gone; keys already delivered go to whichever window has the focus
-// when the program takes them.
-void remove_canvas(int canvas)
+// The canvas's context no longer watched: a context lost from now on (on purpose) says nothing.
+void forget_context_watch(int canvas)
 {
-    web_forget_canvas(canvas);
     ContextWatch* watch = watch_of(canvas);
     if (watch != nullptr) {
         char selector[32];
@@ -323,6 +357,14 @@ void remove_canvas(int canvas)
         if (watch->lost || watch->changes != 0) show_context_note(0);
         *watch = ContextWatch{0, 0, false};
     }
+}
+
+// The canvas with its callbacks gone; keys already delivered go to whichever window has the focus
+// when the program takes them.
+void remove_canvas(int canvas)
+{
+    web_forget_canvas(canvas);
+    forget_context_watch(canvas);
     remove_canvas_element(canvas);
 }
 
@@ -375,6 +417,19 @@ NativeWindow* web_window_of_canvas(int canvas)
     return nullptr;
 }
 
+bool web_full_screen_ended_by_browser()
+{
+    for (NativeWindow& window : windows) {
+        if (window.in_use && window.full_screen) return display_is_full_screen() == 0;
+    }
+    return false;
+}
+
+void web_ask_full_screen_again(int vk)
+{
+    ask_full_screen_again(vk);
+}
+
 int web_windows(NativeWindow** shown)
 {
     int count = 0;
@@ -397,11 +452,10 @@ NativeWindow* native_realise_window(const NativeWindowSpec* request)
         watch_gestures();
         watching_gestures = true;
     }
-    // Only now does the browser say whether it shows the page full screen.
-    if (request->full_screen != nullptr && request_fullscreen_display() == 0) {
-        remove_canvas(canvas);
-        return nullptr;
-    }
+    // Only now does the browser say whether it shows the page full screen. A refusal it gave
+    // against the odds is taken as full screen ended by the browser at once: the program has its
+    // full-screen window, shown in the page, and the next F1 asks again (web_input.cpp).
+    if (request->full_screen != nullptr) request_fullscreen_display();
     *window = NativeWindow{true, canvas, request->full_screen != nullptr};
     return window;
 }
@@ -466,6 +520,8 @@ bool native_make_current(NativeWindow*, NativeContext* context)
 void native_delete_context(NativeContext* context)
 {
     gles2_destroy_context(context->gl);
+    forget_context_watch(context->canvas);
+    lose_webgl_context(context->webgl);
     emscripten_webgl_destroy_context(context->webgl);
     context->in_use = false;
 }

@@ -87,12 +87,52 @@ void take_key(int vk, bool down, bool repeat, bool extended)
     deliver_key(vk, down, down && repeat, extended);
 }
 
+// The key each physical key (KeyboardEvent.code) went down as: a key held through a switch of the
+// keyboard layout comes up with the new layout's keyCode, and is released as the key it went down
+// as, as on Windows.
+struct HeldCode {
+    char code[32];  // "" for a free entry
+    int vk;
+};
+const int max_held_codes = 32;
+HeldCode held_codes[max_held_codes];
+
+HeldCode* held_code(const char* code)
+{
+    for (HeldCode& held : held_codes) {
+        if (held.code[0] != '\0' && std::strcmp(held.code, code) == 0) return &held;
+    }
+    return nullptr;
+}
+
+void note_code_down(const char* code, int vk)
+{
+    if (code[0] == '\0' || held_code(code) != nullptr) return;
+    for (HeldCode& held : held_codes) {
+        if (held.code[0] != '\0') continue;
+        std::snprintf(held.code, sizeof held.code, "%s", code);
+        held.vk = vk;
+        return;
+    }
+}
+
+// The key a release of code is: the one it went down as, else keyCode's.
+int released_key(const char* code, int vk)
+{
+    HeldCode* held = code[0] != '\0' ? held_code(code) : nullptr;
+    if (held == nullptr) return vk;
+    int down_as = held->vk;
+    *held = HeldCode{};
+    return down_as;
+}
+
 // A page hears no key that is released while it lacks the keyboard (another element, tab or
 // program has it), so every key held in the canvas goes up as the canvas loses the keyboard: a key
 // must never stay down for the program after the user let it go. One still held when the canvas
 // gets the keyboard back goes down again with its next keydown there, a repeat included.
 void release_held_keys()
 {
+    for (HeldCode& held : held_codes) held = HeldCode{};
     for (int vk = 1; vk < 255; ++vk) {
         if (native_key_held(vk)) deliver_key(vk, false, false, false);
     }
@@ -102,10 +142,18 @@ EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void*)
 {
     int vk = virtual_key_of(event);
     bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    if (!down) vk = released_key(event->code, vk);
     if (vk == 0 || focused_canvas() == 0) {
         if (vk != 0 && !down) take_key(vk, false, false, is_extended(event));
         return EM_FALSE;
     }
+    // The browser left full screen by itself, which the program does not know: F1 takes the page
+    // back to full screen (the program's mode) rather than to the program, which would leave it.
+    if (vk == VK_F1 && down && !event->repeat && web_full_screen_ended_by_browser()) {
+        web_ask_full_screen_again(vk);
+        return EM_TRUE;
+    }
+    if (down) note_code_down(event->code, vk);
     take_key(vk, down, event->repeat != 0, is_extended(event));
     // F1 (the browser's help) and Esc (which stops loading) belong to the program.
     return vk == VK_F1 || vk == VK_ESCAPE ? EM_TRUE : EM_FALSE;

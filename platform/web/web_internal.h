@@ -8,6 +8,11 @@
 const int web_max_windows = 8;
 // The window a canvas shows, NULL for none (any more).
 NativeWindow* web_window_of_canvas(int canvas);
+// Whether the program has a full-screen window that the browser shows in the page (it left full
+// screen by itself: Esc, another tab, or a refusal), and the request made again from a key press,
+// which hands the key vk to the program should the browser refuse.
+bool web_full_screen_ended_by_browser();
+void web_ask_full_screen_again(int vk);
 // The windows the page shows, at most web_max_windows; their count.
 int web_windows(NativeWindow** windows);
 

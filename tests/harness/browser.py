@@ -31,9 +31,13 @@ object's type), WebKit as ExitStatus. These are no page errors; every other unca
 A browser-only scenario is a test in tests/web/ taking `platform` with
 @pytest.mark.platforms("browsers"); see tests/web/test_page.py. What it can use beyond the
 platform seam:
-  platform.start(folder, missing=("nightwalk.data",), query="?unpaced")   files the server
-                 answers with 404, and the page's query
+  platform.start(folder, missing=("nightwalk.data",), query="?unpaced",
+                 other_build=("nightwalk.wasm",))   files the server answers with 404, the
+                 page's query, files served as another build's (its id stamped in)
   platform.server.rate = bytes per second     a slow link (before start)
+  platform.server.policy, .compressed, .cut   a Content-Security-Policy for the page; files
+                 sent pre-compressed (gzip, Content-Length the compressed size); {name: bytes}
+                 sent close-delimited and cut after that many bytes (before start)
   platform.webgl = False                      a browser without WebGL (before start)
   platform.phone = (390, 844)                 a touch device's viewport (before start; Chromium
                  emulates a phone in full, touch events and a coarse pointer; Firefox over BiDi
@@ -49,6 +53,7 @@ in one engine is @pytest.mark.fails_on({"firefox": "what goes wrong"}) (a strict
 """
 
 import base64
+import gzip
 import io
 import json
 import os
@@ -58,7 +63,6 @@ import subprocess
 import tempfile
 import threading
 import time
-import warnings
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from PIL import Image
@@ -75,7 +79,7 @@ WEB_MODULES = os.path.join(os.path.dirname(os.path.dirname(HERE)), "web", "node_
 # waits for the page's download, the wasm compile and the page's scripts.
 PAGE_TIMEOUT = 60.0
 ENDED = re.compile(r"nightwalk has ended with exit status (-?\d+)$")
-MIME = {".html": "text/html; charset=utf-8", ".js": "text/javascript",
+MIME = {".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css",
         ".wasm": "application/wasm", ".data": "application/octet-stream"}
 # The program's normal end as each engine reports the uncaught exit() throw (see above).
 EXIT_REPORTS = ("ExitStatus", "uncaught exception: Object")
@@ -110,13 +114,17 @@ def web_build_missing():
 
 # --- the page's files -------------------------------------------------------------------------
 
-PACKAGE = re.compile(r'loadPackage\((\{"files":.*?"package_uuid":"[^"]*"\})\)')
+# The build's list of its files in its page (web/build_page.py writes it).
+LISTING = re.compile(rb'(<script type="application/json" id="nightwalk-files">)(.*?)(</script>)', re.S)
+BUILD_MARK = b"nightwalk-build"
+# What a file of another build is stamped with instead of this build's id.
+OTHER_BUILD = b"0badc0de0badc0de"
 
 
 def package_folder(folder):
-    """(metadata, bytes) of an emscripten data package holding folder/data as the program would
-    find it there: every regular file below data/, by its path from the folder."""
-    files, blobs, offset = [], [], 0
+    """(images, bytes) of the page's data package holding folder/data as the program would find
+    it there: every regular file below data/, by its path from the folder."""
+    images, blobs, offset = [], [], 0
     data = os.path.join(folder, "data")
     for root, dirs, names in os.walk(data, followlinks=True):
         dirs.sort()
@@ -127,42 +135,52 @@ def package_folder(folder):
                 raise Failure(f"{relative} is no regular file: a page's files can only be files")
             with open(path, "rb") as f:
                 blob = f.read()
-            files.append({"filename": "/" + relative.replace(os.sep, "/"), "start": offset,
-                          "end": offset + len(blob)})
+            images.append({"name": relative.replace(os.sep, "/"), "start": offset,
+                           "end": offset + len(blob)})
             blobs.append(blob)
             offset += len(blob)
-    return {"files": files, "remote_package_size": offset}, b"".join(blobs)
+    return images, b"".join(blobs)
 
 
 class PageFiles:
     """The files a page of the build is served: the build's, with nightwalk.data made from a
-    working folder and nightwalk.js's list of it to match."""
+    working folder and the page's list of its files to match (both in the build's own form,
+    web/build_page.py's)."""
 
     def __init__(self, build, folder):
         self.build = build
-        metadata, self.data = package_folder(folder)
-        with open(os.path.join(build, "nightwalk.js"), "rb") as f:
-            script = f.read().decode("latin-1")
-        found = PACKAGE.search(script)
+        with open(os.path.join(build, "nightwalk.html"), "rb") as f:
+            page = f.read()
+        found = LISTING.search(page)
         if not found:
-            raise Failure("nightwalk.js holds no data package list to serve the folder's images by")
-        old = json.loads(found.group(1))
-        metadata["package_uuid"] = old["package_uuid"]
-        self.script = (script[:found.start(1)] + json.dumps(metadata, separators=(",", ":")) +
-                       script[found.end(1):]).encode("latin-1")
+            raise Failure("nightwalk.html holds no list of the build's files")
+        self.listing = json.loads(found.group(2))
+        self.build_id = self.listing["build"].encode()
+        images, data = package_folder(folder)
+        self.data = data + BUILD_MARK + self.build_id
+        self.listing["images"] = images
+        self.listing["sizes"]["nightwalk.data"] = len(self.data)
+        self.page = page[:found.start(2)] + json.dumps(self.listing).encode() + page[found.end(2):]
         self.missing = set()    # names answered with 404, for a scenario to take files away
+        self.other_build = set()  # names served as if of another build (another id stamped in)
         self.head_script = None  # JavaScript run first in the page, before its own scripts
 
     def get(self, name):
         if name in self.missing:
             return None
-        if name == "nightwalk.js":
-            return self.script
-        if name == "nightwalk.html" and self.head_script:
-            with open(os.path.join(self.build, name), "rb") as f:
-                page = f.read()
-            return page.replace(b"<head>", b"<head><script>" + self.head_script.encode() +
-                                b"</script>", 1)
+        body = self.read(name)
+        if body is not None and name in self.other_build:
+            body = body.replace(self.build_id, OTHER_BUILD)
+        return body
+
+    def read(self, name):
+        if name == "nightwalk.html":
+            if not self.head_script:
+                return self.page
+            # A file of its own, so that it runs under the page's strictest policy too.
+            return self.page.replace(b"<head>", b'<head><script src="nightwalk-test-head.js"></script>', 1)
+        if name == "nightwalk-test-head.js":
+            return self.head_script.encode() if self.head_script else None
         if name == "nightwalk.data":
             return self.data
         path = os.path.join(self.build, name)
@@ -174,13 +192,19 @@ class PageFiles:
 
 class PageServer:
     """A web server on a free loopback port for one PageFiles at a time. rate: bytes per second
-    for a slow link (None: as fast as it goes)."""
+    for a slow link (None: as fast as it goes); policy: the Content-Security-Policy header the page
+    is served with (None: none); compressed: names sent gzip-compressed as a server of
+    pre-compressed files sends them (Content-Length the compressed size); cut: {name: bytes} sent
+    close-delimited (no Content-Length) and cut after that many bytes."""
 
     CHUNK = 16384
 
     def __init__(self):
         self.files = None
         self.rate = None
+        self.policy = None
+        self.compressed = set()
+        self.cut = {}
         server = self
 
         class Handler(BaseHTTPRequestHandler):
@@ -193,7 +217,17 @@ class PageServer:
                 self.send_response(200)
                 self.send_header("Content-Type", MIME.get(os.path.splitext(name)[1],
                                                           "application/octet-stream"))
-                self.send_header("Content-Length", str(len(body)))
+                if name in server.compressed:
+                    body = gzip.compress(body)
+                    self.send_header("Content-Encoding", "gzip")
+                if name in server.cut:
+                    body = body[:server.cut[name]]
+                    self.send_header("Connection", "close")
+                    self.close_connection = True
+                else:
+                    self.send_header("Content-Length", str(len(body)))
+                if server.policy and name.endswith(".html"):
+                    self.send_header("Content-Security-Policy", server.policy)
                 self.send_header("Cache-Control", "no-store")
                 self.end_headers()
                 try:
@@ -377,12 +411,19 @@ class SeleniumPage:
         os.environ.clear()
         os.environ.update(env)   # the driver and MiniBrowser take our environment
         try:
-            # selenium 4.8's WebKitGTK driver warns about its own use of old arguments.
-            with warnings.catch_warnings():
-                warnings.simplefilter("ignore", DeprecationWarning)
-                self.driver = webdriver.WebKitGTK(
-                    executable_path=shutil.which("WebKitWebDriver"), options=options,
-                    service_log_path=os.path.join(log_dir, "webkit-driver.log"))
+            # The driver's Service, started here, and a session on it: what selenium 4.8
+            # (Debian 12: WebKitGTK() takes no service) and 4.24 and later (no executable_path
+            # or service_log_path arguments any more) both take.
+            from selenium.webdriver.webkitgtk.service import Service
+            self.service = Service(executable_path=shutil.which("WebKitWebDriver"),
+                                   log_path=os.path.join(log_dir, "webkit-driver.log"))
+            self.service.start()
+            try:
+                self.driver = webdriver.Remote(command_executor=self.service.service_url,
+                                               options=options)
+            except BaseException:
+                self.service.stop()
+                raise
         finally:
             os.environ.clear()
             os.environ.update(saved)
@@ -425,11 +466,15 @@ class SeleniumPage:
             alert.dismiss()
 
     def evaluate(self, body):
-        from selenium.common.exceptions import UnexpectedAlertPresentException
+        from selenium.common.exceptions import NoSuchFrameException, UnexpectedAlertPresentException
         try:
             return self.driver.execute_script(body)
         except UnexpectedAlertPresentException:
             raise DialogOpen() from None
+        except NoSuchFrameException as error:
+            # A look sent while the page is still on its way in dies with the document before
+            # it, as in the other engines ("Callback was not called before the unload event").
+            raise Failure(f"Execution context was destroyed: {error.msg}") from None
 
     def console(self):
         return None     # WebDriver passes on no console lines
@@ -484,6 +529,7 @@ class SeleniumPage:
             self.driver.quit()
         except Exception:   # a browser that is gone already
             pass
+        self.service.stop()
 
 
 def minibrowser():
@@ -711,15 +757,18 @@ class BrowserPlatform(platforms.Platform):
 
     # Programs ------------------------------------------------------------------------------
 
-    def start(self, cwd, env=None, missing=(), query="", head_script=None, address=None):
+    def start(self, cwd, env=None, missing=(), query="", head_script=None, address=None,
+              other_build=()):
         """Opens the page of the build with folder cwd's data/; the files named in missing
-        (e.g. "nightwalk.data") are not found on the server, query ("?...") goes with the
-        page's address, head_script runs in the page before its own scripts; address opens
+        (e.g. "nightwalk.data") are not found on the server, those in other_build are served
+        as files of another build, query ("?...") goes with the page's address, head_script
+        runs in the page before its own scripts (from a file of its own); address opens
         another address instead (a file:// one)."""
         if env:
             raise Failure("a page takes no environment variables")
         files = PageFiles(self.build, cwd)
         files.missing.update(missing)
+        files.other_build.update(other_build)
         files.head_script = head_script
         program = BrowserProgram(self, files, query, address)
         self.programs.append(program)

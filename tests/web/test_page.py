@@ -22,7 +22,8 @@ import time
 
 import pytest
 
-from harness.platforms import BOX_ERROR, START, TITLE, Box
+from harness.platforms import BOX_ERROR, FALLBACK, START, TITLE, Box
+from harness.browser import PageFiles
 from harness.xdisplay import Failure, wait_until
 
 pytestmark = pytest.mark.platforms("browsers")
@@ -161,6 +162,46 @@ def picture_after(platform, program, window, frames):
     return platform.screenshot(window)
 
 
+# How long the view may take to start or stop walking after a key: on a loaded machine a page
+# draws a few frames a second, and its screenshots may show a frame older than the last drawn.
+WALK_TIMEOUT = 30
+
+
+def wait_changed(platform, program, window, before, what):
+    """How far the picture has changed from the one before (the view walked, the lighting
+    changed), once that is more than a step of the walk (a mean difference above 1); fails when it
+    does not within WALK_TIMEOUT."""
+    def probe():
+        moved = picture_after(platform, program, window, 2).mean_abs_difference(before)
+        return moved if moved > 1.0 else None
+    try:
+        return wait_until(probe, WALK_TIMEOUT, what)
+    except Failure:
+        moved = picture_after(platform, program, window, 2).mean_abs_difference(before)
+        raise AssertionError(f"{what}: the picture did not change ({moved:.2f})") from None
+
+
+def wait_still(platform, program, window, what, frames=12):
+    """The picture once the view has come to rest (two captures two frames apart agree), which
+    it must within that many frames: the program takes a key's release before its next frame,
+    and a view that turns on into the dark sky would otherwise come to rest too."""
+    first = program.frames() or 0
+    previous = [picture_after(platform, program, window, 2)]
+
+    def probe():
+        current = picture_after(platform, program, window, 2)
+        if current.mean_abs_difference(previous[0]) < 0.01:
+            return current
+        if (program.frames() or 0) > first + frames:
+            raise AssertionError(f"{what}: the view still moves {frames} frames on")
+        previous[0] = current
+        return None
+    try:
+        return wait_until(probe, WALK_TIMEOUT, what)
+    except Failure:
+        raise AssertionError(f"{what}: the view never came to rest") from None
+
+
 def lose_keyboard_by_a_click_beside_the_picture(platform, program):
     x, y = platform.page.evaluate("const r = document.getElementById('keys').getBoundingClientRect();"
                                   "return [r.x + 2, r.y + 2];")
@@ -194,18 +235,16 @@ def test_t_released_where_the_picture_lacks_the_keyboard_stops_the_walk(platform
     platform.wait_for_focus(window)
     platform.keydown("t")
     before = picture_after(platform, program, window, 3)
-    moved = picture_after(platform, program, window, 4).mean_abs_difference(before)
-    assert moved > 1.0, f"T held in the canvas did not walk ({moved:.2f})"
+    wait_changed(platform, program, window, before, "T held in the canvas")
     lose_keyboard(platform, program)
-    stopped = picture_after(platform, program, window, 3)
+    stopped = wait_still(platform, program, window, "T released where the canvas lacks the keyboard")
     still = picture_after(platform, program, window, 8).mean_abs_difference(stopped)
     assert still < 0.01, f"T is up but the view still moves ({still:.2f}): the release was lost"
     platform.page.evaluate(f"document.getElementById('{window}').focus(); return true;")
     back = picture_after(platform, program, window, 4)
     assert back.mean_abs_difference(stopped) < 0.01, "back in the canvas the view moves, no key held"
     platform.hold("t", 0.1)
-    walked = picture_after(platform, program, window, 2).mean_abs_difference(back)
-    assert walked > 1.0, f"T pressed again did not walk ({walked:.2f})"
+    wait_changed(platform, program, window, back, "T pressed again")
 
 
 def test_a_key_pressed_as_the_picture_gets_the_keyboard_back_reaches_the_program(platform, source):
@@ -224,10 +263,9 @@ def test_a_key_pressed_as_the_picture_gets_the_keyboard_back_reaches_the_program
         canvas.dispatchEvent(event);
         return document.activeElement === canvas;""")
     try:
-        walked = picture_after(platform, program, window, 4).mean_abs_difference(away)
+        wait_changed(platform, program, window, away, "T pressed as the canvas got the keyboard")
     finally:
         platform.keyup("t")
-    assert walked > 1.0, f"T pressed as the canvas got the keyboard did not walk ({walked:.2f})"
 
 
 def test_a_burst_of_key_events_leaves_no_key_down(platform, source):
@@ -248,7 +286,7 @@ def test_a_burst_of_key_events_leaves_no_key_down(platform, source):
         for (var i = 0; i < 12000; ++i) send('keydown', true);
         send('keyup', false);
         return true;""")
-    stopped = picture_after(platform, program, window, 3)
+    stopped = wait_still(platform, program, window, "D released after a burst")
     still = picture_after(platform, program, window, 8).mean_abs_difference(stopped)
     assert still < 0.01, f"D is up but the view still turns ({still:.2f}): its release was lost"
 
@@ -317,10 +355,16 @@ def test_a_page_opened_as_a_file_says_to_use_a_web_server(platform, source):
     assert program.page.dialog(0) is None, "a dialog came"
 
 
-def test_a_slow_download_counts_its_bytes_and_says_running_only_once_it_runs(platform, source):
-    """On a slow link the status counts the bytes of all three files up to their total, and
-    says "Running" only when the program runs, just before its question."""
+@pytest.mark.parametrize("compressed", [False, True], ids=["plain", "pre_compressed"])
+def test_a_slow_download_counts_its_bytes_and_says_running_only_once_it_runs(platform, source,
+                                                                             compressed):
+    """On a slow link the status counts the bytes of all three files up to their total, which
+    stays put also where the server sends them pre-compressed (Content-Length the compressed
+    size, as nginx's gzip_static does), and says "Running" only when the program runs, just
+    before its question."""
     platform.server.rate = 262144
+    if compressed:
+        platform.server.compressed.update({"nightwalk.js", "nightwalk.wasm", "nightwalk.data"})
     program = platform.start(source, head_script=WATCH_STATUS)
     files = program.files
     total = len(files.get("nightwalk.js")) + len(files.get("nightwalk.wasm")) + \
@@ -341,7 +385,7 @@ def test_a_slow_download_counts_its_bytes_and_says_running_only_once_it_runs(pla
         "Running" not in history[:question], f'"Running" not right as the question came: {history}'
 
 
-TOUCH_KEYS = ["T", "B", "L", "H", "F", "F1", "A", "D", "Esc"]
+TOUCH_KEYS = ["T", "F", "B", "H", "L", "F1", "Esc", "A", "D"]
 
 
 @pytest.mark.skip_engines({
@@ -377,22 +421,84 @@ def test_on_a_phone_the_picture_fits_and_the_on_screen_keys_hold_and_release(pla
     x, y = key_at("T")
     platform.page.touch(x, y, "start")
     walking = picture_after(platform, program, window, 3)
-    moved = picture_after(platform, program, window, 4).mean_abs_difference(walking)
-    assert moved > 1.0, f"T held on the screen does not walk on ({moved:.2f})"
+    wait_changed(platform, program, window, walking, "T held on the screen")
     platform.page.touch(x, y, "end")
-    stopped = picture_after(platform, program, window, 3)
+    stopped = wait_still(platform, program, window, "the finger lifted from T")
     still = picture_after(platform, program, window, 8).mean_abs_difference(stopped)
     assert still < 0.01, f"the walk goes on after the finger left T ({still:.2f})"
     x, y = key_at("L")
     platform.page.touch(x, y, "start")
     program.wait_frames(program.frames(), "frames with L down", count=3)
     platform.page.touch(x, y, "end")
-    lit = picture_after(platform, program, window, 2).mean_abs_difference(stopped)
-    assert lit > 1.0, f"L on the screen did not change the lighting ({lit:.2f})"
+    wait_changed(platform, program, window, stopped, "L on the screen")
     x, y = key_at("Esc")
     platform.page.touch(x, y, "start")
     assert program.wait_exit() == 27
     platform.page.touch(x, y, "end")
+
+
+@pytest.mark.skip_engines({
+    "firefox": "Firefox over WebDriver BiDi reports no touch device (no touch points, no coarse "
+               "pointer), so the page rightly shows no on-screen keys",
+    "webkit": "WebKitWebDriver emulates no touch device"})
+@pytest.mark.parametrize("viewport", [(390, 844), (844, 390)], ids=["upright", "on_its_side"])
+def test_on_a_phone_picture_and_keys_fit_with_walking_and_turning_under_the_thumbs(platform,
+                                                                                   source,
+                                                                                   viewport):
+    """A phone upright and on its side: the whole picture and every on-screen key on the screen,
+    none over the picture, the walking keys (T, B, F, H) under the left thumb and the turning
+    keys (A, D) under the right; on its side the picture takes most of the height."""
+    platform.phone = viewport
+    program, window = platform.start_windowed(source)
+    layout = platform.page.evaluate(f"""
+        const rect = (e) => {{ const r = e.getBoundingClientRect();
+                               return {{left: r.left, top: r.top, right: r.right, bottom: r.bottom}}; }};
+        return {{picture: rect(document.getElementById('{window}')),
+                 keys: Array.from(document.querySelectorAll('#touch-keys button')).filter({VISIBLE})
+                   .map((b) => Object.assign({{key: b.textContent}}, rect(b))),
+                 width: innerWidth, height: innerHeight,
+                 page: [document.documentElement.scrollWidth, document.documentElement.scrollHeight]}};""")
+    width, height, picture = layout["width"], layout["height"], layout["picture"]
+
+    def on_screen(r):
+        return r["left"] >= 0 and r["top"] >= 0 and r["right"] <= width and r["bottom"] <= height
+
+    def overlaps(a, b):
+        return a["left"] < b["right"] and b["left"] < a["right"] and a["top"] < b["bottom"] and \
+            b["top"] < a["bottom"]
+    assert sorted(k["key"] for k in layout["keys"]) == sorted(TOUCH_KEYS), f"keys {layout['keys']}"
+    assert on_screen(picture), f"the picture is not all on the {width} x {height} screen: {picture}"
+    off = [k["key"] for k in layout["keys"] if not on_screen(k)]
+    assert not off, f"keys off the {width} x {height} screen: {off} ({layout['keys']})"
+    over = [k["key"] for k in layout["keys"] if overlaps(k, picture)]
+    assert not over, f"keys over the picture: {over}"
+    centre = {k["key"]: (k["left"] + k["right"]) / 2 for k in layout["keys"]}
+    left = [key for key in "TBFH" if centre[key] >= width / 2]
+    right = [key for key in "AD" if centre[key] <= width / 2]
+    assert not left and not right, \
+        f"walking keys not on the left {left}, turning keys not on the right {right}: {centre}"
+    if width > height:
+        shown = picture["bottom"] - picture["top"]
+        assert shown >= 0.75 * height, f"on its side the picture is only {shown} of {height} px high"
+
+
+def test_the_page_has_a_description_a_main_region_and_a_heading(platform, source):
+    """What search engines and screen readers look for: a meta description, one <main> holding
+    the picture, one <h1>, and the on-screen keys a named group."""
+    program, window = platform.start_windowed(source)
+    page = platform.page.evaluate(f"""
+        const meta = document.querySelector('meta[name="description"]');
+        const keys = document.getElementById('touch-keys');
+        return {{description: meta ? meta.content : null,
+                 main: document.querySelectorAll('main').length,
+                 picture_in_main: document.querySelector('main #{window}') !== null,
+                 headings: Array.from(document.querySelectorAll('h1')).map((h) => h.textContent),
+                 keys: [keys.getAttribute('role'), keys.getAttribute('aria-label')]}};""")
+    assert page["description"] and len(page["description"]) >= 50 and "nightwalk" in page["description"], \
+        f"description {page['description']!r}"
+    assert page["main"] == 1 and page["picture_in_main"], f"main {page}"
+    assert page["headings"] == ["nightwalk"], f"headings {page['headings']}"
+    assert page["keys"] == ["group", "On-screen keys"], f"on-screen keys {page['keys']}"
 
 
 def test_the_status_line_is_a_polite_live_region(platform, source):
@@ -505,3 +611,225 @@ def test_a_lost_webgl_context_is_restored_in_a_window_and_full_screen(platform, 
                                   "return [n.hidden, n.textContent];")
     assert note[0], f"F1 from a lost context left the line: {note}"
     assert len(program.boxes()) == 1, f"dialogs {program.boxes()}"
+
+
+# --- full screen, F1 and keys as a browser has them -------------------------------------------
+
+def start_windowed_with(platform, source, head_script):
+    program = platform.start(source, head_script=head_script)
+    platform.answer(program, START, "no")
+    window = platform.wait_window(program)
+    platform.wait_for_focus(window)
+    return program, window
+
+
+# Every WebGL context the page makes, kept to be counted (live: not lost).
+COUNT_CONTEXTS = """
+window.webglContexts = [];
+var originalGetContext = HTMLCanvasElement.prototype.getContext;
+HTMLCanvasElement.prototype.getContext = function() {
+  var context = originalGetContext.apply(this, arguments);
+  if (context && window.webglContexts.indexOf(context) < 0 && /webgl/.test(arguments[0]))
+    window.webglContexts.push(context);
+  return context;
+};"""
+
+
+def test_forty_f1s_leave_one_canvas_and_one_live_webgl_context(platform, source):
+    """Each F1 gives the page a new canvas and context: the old canvas goes, and its context is
+    lost on purpose, so that after 40 switches the page holds one canvas and one live context, as
+    the program holds one window, and Chromium never warns of too many contexts."""
+    program, window = start_windowed_with(platform, source, COUNT_CONTEXTS)
+    shown = [window]
+    for _ in range(40):
+        platform.wait_for_focus(shown[-1])
+        platform.hold("F1")
+        shown.append(platform.wait_window(program, exclude=tuple(shown)))
+    program.wait_frames(program.frames(), "frames after 40 F1s", count=3)
+    counts = platform.page.evaluate("""
+        return {canvases: document.querySelectorAll("canvas").length,
+                live: window.webglContexts.filter((c) => !c.isContextLost()).length,
+                made: window.webglContexts.length};""")
+    assert counts["made"] == 41 and counts["canvases"] == 1 and counts["live"] == 1, \
+        f"after 40 F1s: {counts}"
+    warned = [line for line in platform.page.console() or [] if "Too many active WebGL contexts" in line]
+    assert not warned, f"the browser warned: {warned[:2]}"
+    assert len(program.boxes()) == 1, f"dialogs {program.boxes()}"
+
+
+def full_screen_element(platform):
+    return platform.page.evaluate(
+        "const e = document.fullscreenElement || document.webkitFullscreenElement;"
+        "return e ? e.id : null;")
+
+
+def test_full_screen_the_browser_ends_comes_back_with_the_next_f1(platform, source):
+    """The browser leaves full screen by itself (its Esc, another tab: here the page's own
+    exitFullscreen, which reaches the page the same way); the program's window stays as it was,
+    the next F1 takes it full screen again, and the F1 after that to a window, as ever."""
+    program, window = platform.start_windowed(source)
+    platform.wait_for_focus(window)
+    platform.hold("F1")
+    full = platform.wait_window(program, exclude=(window,))
+    wait_until(lambda: full_screen_element(platform) == "display", 10, "full screen")
+    platform.page.evaluate("document.exitFullscreen(); return true;")
+    wait_until(lambda: full_screen_element(platform) is None, 10, "full screen to end")
+    program.wait_frames(program.frames(), "frames after full screen ended", count=3)
+    platform.wait_for_focus(full)
+    platform.hold("F1")
+    wait_until(lambda: full_screen_element(platform) == "display", 10,
+               "full screen again after the first F1")
+    assert platform.windows() == [full], f"F1 made another window: {platform.canvases()}"
+    program.wait_frames(program.frames(), "frames full screen again", count=3)
+    platform.hold("F1")
+    windowed = platform.wait_window(program, exclude=(window, full))
+    wait_until(lambda: full_screen_element(platform) is None, 10, "full screen to end with F1")
+    assert not platform.canvas(windowed)["fullscreen"], f"canvas {platform.canvas(windowed)}"
+    assert len(program.boxes()) == 1, f"dialogs {program.boxes()}"
+
+
+# Firefox refuses full screen to a document without the focus (as does a permissions policy):
+# here the document says it lacks it, and the browser refuses.
+WITHOUT_FOCUS = "document.hasFocus = () => false;"
+REFUSING = """
+window.refuseFullScreen = true;
+var originalRequest = Element.prototype.requestFullscreen;
+Element.prototype.requestFullscreen = function() {
+  return window.refuseFullScreen ? Promise.reject(new TypeError("Fullscreen request denied"))
+                                 : originalRequest.apply(this, arguments);
+};"""
+
+
+def test_full_screen_the_browser_would_refuse_is_a_display_without_the_mode(platform, source):
+    """F1 in a document without the focus, where Firefox refuses full screen: the display offers
+    no mode but its own, and the program offers its window (never "Can't Set The PixelFormat.");
+    Yes there gives a window that draws."""
+    program, window = start_windowed_with(platform, source, WITHOUT_FOCUS + REFUSING)
+    platform.keydown("F1")  # the page waits in the box from the next frame on
+    platform.answer(program, FALLBACK, "yes")
+    platform.keyup("F1")
+    windowed = platform.wait_window(program, exclude=(window,))
+    program.wait_frames(program.frames(), "frames in the offered window", count=5)
+    assert not platform.canvas(windowed)["fullscreen"], f"canvas {platform.canvas(windowed)}"
+    assert [box["title"] for box in program.boxes()] == [START.caption, FALLBACK.caption], \
+        f"dialogs {program.boxes()}"
+
+
+def test_a_refused_full_screen_request_keeps_the_program_and_the_next_f1_asks_again(platform,
+                                                                                  source):
+    """The browser refuses a request the page expected it to grant: the program has its
+    full-screen window shown in the page and draws on, with no box; once the browser grants it,
+    the next F1 takes the page full screen."""
+    program, window = start_windowed_with(platform, source, REFUSING)
+    platform.hold("F1")
+    full = platform.wait_window(program, exclude=(window,))
+    program.wait_frames(program.frames(), "frames after the refusal", count=5)
+    assert full_screen_element(platform) is None and len(program.boxes()) == 1, \
+        f"full screen {full_screen_element(platform)}, dialogs {program.boxes()}"
+    platform.page.evaluate("window.refuseFullScreen = false; return true;")
+    platform.wait_for_focus(full)
+    platform.hold("F1")
+    wait_until(lambda: full_screen_element(platform) == "display", 10, "full screen with the next F1")
+    assert platform.windows() == [full], f"canvases {platform.canvases()}"
+
+
+def test_a_key_held_through_a_layout_switch_comes_up_as_the_key_it_went_down_as(platform, source):
+    """The key left of W goes down under AZERTY as A (code KeyQ, keyCode 65: the view turns); the
+    layout switches to QWERTY while it is held, and the same key comes up as Q (keyCode 81): the
+    program's A goes up, and the view stops turning."""
+    program, window = platform.start_windowed(source)
+    platform.wait_for_focus(window)
+    before = picture_after(platform, program, window, 3)
+    send = f"""
+        var canvas = document.getElementById('{window}');
+        function send(type, key, keyCode) {{
+          var event = new KeyboardEvent(type, {{key: key, code: 'KeyQ', bubbles: true, cancelable: true}});
+          Object.defineProperty(event, 'keyCode', {{get: function() {{ return keyCode; }}}});
+          canvas.dispatchEvent(event);
+        }}"""
+    platform.page.evaluate(send + "send('keydown', 'a', 65); return true;")
+    wait_changed(platform, program, window, before, "A down (AZERTY)")
+    platform.page.evaluate(send + "send('keyup', 'q', 81); return true;")
+    stopped = wait_still(platform, program, window, "A released as Q under QWERTY")
+    still = picture_after(platform, program, window, 8).mean_abs_difference(stopped)
+    assert still < 0.01, f"the key is up but the view still turns ({still:.2f})"
+
+
+def test_another_scripts_errors_leave_the_program_running(platform, source):
+    """An uncaught error and an unhandled rejection of another script of the site (analytics,
+    an extension) are not the program's: the picture stays, and the program draws on."""
+    program, window = platform.start_windowed(source)
+    program.expected_errors.append("analytics went wrong|extension went wrong")
+    platform.page.evaluate("""
+        setTimeout(function() { throw new Error("analytics went wrong"); }, 0);
+        Promise.reject(new Error("extension went wrong"));
+        return true;""")
+    program.wait_frames(program.frames(), "frames after the other script's errors", count=10)
+    state = program.state()
+    assert not state["ended"] and state["status"] == "Running" and platform.windows() == [window], \
+        f"after another script's errors: {state['status']!r}, canvases {platform.canvases()}"
+
+
+# --- the page's files ------------------------------------------------------------------------
+
+@pytest.mark.parametrize("name", ["nightwalk.js", "nightwalk.wasm", "nightwalk.data",
+                                  "nightwalk-loader.js"])
+def test_a_file_of_another_build_is_said_so_and_nothing_runs(platform, source, name):
+    """One file from another build (a deploy half copied): the page says in one line that its
+    files are of different versions and to reload, never starts the program, shows no dialog;
+    every file it asked for carries the build's id."""
+    program = platform.start(source, head_script=WATCH_STATUS, other_build=(name,))
+    program.expected_errors.append("different versions")
+    status = wait_status(program, rf"^This page's files are from different versions \({re.escape(name)} "
+                                  r"is of another build of nightwalk\); reload the page\.$")
+    time.sleep(1.5)
+    assert program.state()["status"] == status, f"the status changed to {program.state()['status']!r}"
+    history = platform.page.evaluate("return window.statusHistory;")
+    assert not any("Running" in line for line in history), f"the status said Running: {history}"
+    assert program.page.dialog(0) is None, "a dialog came"
+    build = program.files.listing["build"]
+    asked = platform.page.evaluate("return performance.getEntriesByType('resource')"
+                                   ".map((e) => e.name).filter((n) => /nightwalk[.-]/.test(n) && !/test-head/.test(n));")
+    unversioned = [url for url in asked if f"v={build}" not in url]
+    assert asked and not unversioned, f"files asked for without the build's id: {unversioned}"
+
+
+@pytest.mark.parametrize("name", ["nightwalk.data", "nightwalk.wasm", "nightwalk.js"])
+def test_a_download_cut_short_is_a_failed_download_named(platform, source, name):
+    """A close-delimited download (no Content-Length) that breaks off halfway looks complete to
+    the browser: the page holds it against the build's size and names it as a failed download."""
+    size = len(PageFiles(platform.build, source).get(name))
+    platform.server.cut[name] = size // 2
+    program = platform.start(source, head_script=WATCH_STATUS)
+    # The browser reports the half script it could not parse, which the page then names.
+    program.expected_errors += ["could not be loaded", "SyntaxError|Unexpected end of input"]
+    expected = (rf"^{re.escape(name)} could not be loaded: the download ended after "
+                rf"{size // 2:,} of {size:,} bytes\.$")
+    wait_status(program, expected)
+    history = platform.page.evaluate("return window.statusHistory;")
+    assert not any("Running" in line for line in history), f"the status said Running: {history}"
+    assert program.page.dialog(0) is None, "a dialog came"
+
+
+POLICY = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"
+# Every report of the page's policy, kept to be read.
+WATCH_POLICY = """
+window.policyViolations = [];
+document.addEventListener("securitypolicyviolation", function(event) {
+  window.policyViolations.push(event.violatedDirective + " " + (event.blockedURI || "inline"));
+});"""
+
+
+def test_the_page_runs_under_a_strict_content_security_policy(platform, source):
+    """Served with "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'" (scripts and
+    styles from files only, no inline code, no eval), the page loads, asks its question and
+    draws, and the browser reports nothing the policy blocked."""
+    platform.server.policy = POLICY
+    program = platform.start(source, head_script=WATCH_POLICY)
+    platform.answer(program, START, "no")
+    window = platform.wait_window(program)
+    program.wait_frames(program.frames(), "frames under the policy", count=5)
+    blocked = platform.page.evaluate("return window.policyViolations;")
+    assert blocked == [], f"the policy blocked: {blocked}"
+    colour = platform.page.evaluate("return getComputedStyle(document.body).backgroundColor;")
+    assert colour == "rgb(27, 27, 31)", f"the page's style did not apply: {colour}"
