@@ -1,0 +1,230 @@
+"""Desktop set-ups met from outside: a display that cannot be opened (refused, no such screen),
+the window's X connection killed while the server stays, a stopped guardian, a limit on open
+files, and two outputs with the primary one on the right."""
+
+import os
+import signal
+
+import pytest
+
+from harness import extra_displays
+from harness.platforms import START
+from harness.program import Program, display_environment, helper
+from harness.xdisplay import XServer, wait_until, write_xauthority
+from e2e_checks import session_processes
+
+pytestmark = pytest.mark.platforms("linux")
+
+DESKTOP, FULL = (1024, 768), (640, 480)
+
+
+def _run_alone(source, tmp_path, env):
+    program = Program([helper("NIGHTWALK_BINARY")], source, env, str(tmp_path / "run"),
+                      preload=[helper("NIGHTWALK_KEEP_MODULES"), helper("NIGHTWALK_BOX_LOGGER")])
+    try:
+        code = program.wait_exit(20)
+    finally:
+        program.kill()
+    return code, program
+
+
+# (what DISPLAY names, the line that says what failed)
+UNOPENABLE = {
+    "a server that refuses the connection": ("refused", "the X display {display} refused the connection"),
+    "a screen the server does not have": ("screen 3", "the X display {display}.3 has no screen 3, only "
+                                          "screen 0"),
+    "no server at all": ("nothing", "no X server answers at DISPLAY=:{free}"),
+}
+
+
+@pytest.mark.parametrize("driver", ["x11", None], ids=["SDL_VIDEODRIVER=x11", "no SDL_VIDEODRIVER"])
+@pytest.mark.parametrize("case", UNOPENABLE)
+def test_a_display_that_cannot_be_opened_is_told_what_failed(source, tmp_path, case, driver):
+    """DISPLAY is set: the line says what failed there, not to set it; status 1, no box."""
+    what, line = UNOPENABLE[case]
+    cookies = str(tmp_path / "server-cookies")
+    write_xauthority(cookies, os.urandom(16))
+    arguments = ("-auth", cookies) if what == "refused" else ()
+    with XServer("640x480x24", arguments, log_dir=str(tmp_path)) as server:
+        env = display_environment(server.display)
+        if what == "refused":
+            # Cookies, but not the server's.
+            env["XAUTHORITY"] = str(tmp_path / "other-cookies")
+            write_xauthority(env["XAUTHORITY"], os.urandom(16))
+        elif what == "screen 3":
+            env["DISPLAY"] = server.display + ".3"
+        else:
+            free = int(server.display[1:]) + 1000
+            env["DISPLAY"] = f":{free}"
+        if driver is None:
+            env.pop("SDL_VIDEODRIVER")
+        code, program = _run_alone(source, tmp_path, env)
+    expected = "nightwalk: " + line.format(display=server.display, free=int(server.display[1:]) + 1000)
+    assert code == 1, f"exit code {code}\n{program.stderr()}"
+    assert expected in program.stderr(), program.stderr()
+    assert "is DISPLAY set?" not in program.stderr(), program.stderr()
+    assert program.boxes() == []
+
+
+def _full_screen(platform, source, command=None):
+    program = platform.start(source, command=command)
+    platform.answer(program, START, "yes")
+    window = platform.wait_window(program)
+    platform.settle(window, program)
+    return program, window
+
+
+def _guardian(program):
+    """The program's guardian: the one other process of its session once no box is up."""
+    others = wait_until(lambda: [p for p in session_processes(program.pid) if p != program.pid],
+                        10, "the guardian process")
+    assert len(others) == 1, f"processes {others} beside the program"
+    return others[0]
+
+
+def test_the_end_does_not_wait_on_a_stopped_guardian(xorg_dummy, source):
+    """kill -STOP of the guardian, then Escape in full screen: the program ends, the desktop
+    has its mode, and nothing of it is left, stopped or not."""
+    program, window = _full_screen(xorg_dummy, source)
+    assert xorg_dummy.mode() == FULL
+    guardian = _guardian(program)
+    os.kill(guardian, signal.SIGSTOP)
+    try:
+        xorg_dummy.quit_with_escape(program, window)
+        assert xorg_dummy.mode() == DESKTOP, f"mode {xorg_dummy.mode()} after Escape"
+        wait_until(lambda: not session_processes(program.pid), 5, "the stopped guardian to go")
+    finally:
+        if session_processes(program.pid):
+            os.kill(guardian, signal.SIGCONT)
+
+
+def test_a_killed_connection_gives_the_mode_back_when_the_server_stays(xorg_dummy, source):
+    """XKillClient on the program's full-screen window (xkill, a window manager's kill): the
+    program ends with its line and status 1, and the desktop has its mode again."""
+    program, window = _full_screen(xorg_dummy, source)
+    assert xorg_dummy.mode() == FULL
+    xorg_dummy.desktop.kill_client(window)
+    code = program.wait_exit(20)
+    assert code == 1, f"exit code {code}"
+    assert "lost the connection to the X display" in program.stderr(), program.stderr()
+    wait_until(lambda: xorg_dummy.mode() == DESKTOP, 5, "the desktop mode after the kill")
+    wait_until(lambda: not session_processes(program.pid), 5, "the program's processes to end")
+
+
+# RLIMIT_NOFILE from the start, as `prlimit --nofile=N nightwalk` gives it: below 6 the start
+# question's box cannot be shown (SDL's box needs a pipe of its own), which goes to standard error;
+# from 6 on the program runs full screen with its guardian, which gave up at 6 when it needed a pipe.
+OPEN_FILES = {
+    "4": ("ends", "nightwalk: cannot connect to the X display"),
+    "5": ("ends", "A message box could not be shown. It said:\nERROR: Can't Set The PixelFormat."),
+    "6": ("full screen", None),
+    "8": ("full screen", None),
+}
+
+
+@pytest.mark.parametrize("limit", OPEN_FILES)
+def test_a_limit_on_open_files_still_has_the_mode_come_back(xorg_dummy, source, limit):
+    """Either the program ends with a line and its status, or it runs full screen and a SIGKILL
+    there still gives the desktop its mode back within a second (the guardian started)."""
+    outcome, line = OPEN_FILES[limit]
+    command = ["prlimit", f"--nofile={limit}", helper("NIGHTWALK_BINARY")]
+    if outcome == "ends":
+        program = xorg_dummy.start(source, command=command)
+        code = program.wait_exit(20)
+        assert code in (0, 1), f"exit code {code}"
+        assert line in program.stderr(), program.stderr()
+        assert xorg_dummy.mode() == DESKTOP
+        return
+    program, _ = _full_screen(xorg_dummy, source, command)
+    assert xorg_dummy.mode() == FULL
+    assert "guardian" not in program.stderr(), program.stderr()
+    os.kill(program.pid, signal.SIGKILL)
+    program.proc.wait(10)
+    wait_until(lambda: xorg_dummy.mode() == DESKTOP, 1.0, "the desktop mode after SIGKILL")
+    wait_until(lambda: not session_processes(program.pid), 1.0, "the guardian to end")
+
+
+@pytest.fixture
+def two_outputs(tmp_path):
+    reason = extra_displays.LinuxOnTwoOutputs.unavailable()
+    if reason:
+        pytest.skip(reason)
+    platform = extra_displays.LinuxOnTwoOutputs(tmp_path)
+    try:
+        yield platform
+    finally:
+        platform.close()
+
+
+LEFT, RIGHT = extra_displays.LinuxOnTwoOutputs.LEFT, extra_displays.LinuxOnTwoOutputs.RIGHT
+BEFORE = {LEFT: DESKTOP, RIGHT: DESKTOP}
+
+
+def _switched(platform):
+    """The modes in full screen: one output at 640x480, the other as it was. Returns its name."""
+    modes = platform.modes()
+    switched = [name for name, size in modes.items() if size == FULL]
+    assert len(switched) == 1 and len(modes) == 2, f"modes {modes} in full screen"
+    return switched[0]
+
+
+@pytest.mark.parametrize("ending", ["Escape", "SIGKILL"])
+def test_the_output_switched_is_the_one_restored(two_outputs, source, ending):
+    """Primary output on the right: whichever output full screen switches gets its mode back,
+    at Escape and after a SIGKILL (the guardian), and the other is never touched."""
+    assert two_outputs.modes() == BEFORE
+    program, window = _full_screen(two_outputs, source)
+    _switched(two_outputs)
+    if ending == "Escape":
+        two_outputs.quit_with_escape(program, window)
+    else:
+        os.kill(program.pid, signal.SIGKILL)
+        program.proc.wait(10)
+    wait_until(lambda: two_outputs.modes() == BEFORE, 2.0, f"both outputs' modes after {ending}")
+    wait_until(lambda: not session_processes(program.pid), 2.0, "the program's processes to end")
+
+
+def test_a_mode_the_user_set_after_the_start_is_the_one_restored(two_outputs, source):
+    """The user sets 800x600 on both outputs after the program's start (windowed): F1 to full
+    screen and back, and Escape from full screen again, give 800x600 back, not 1024x768."""
+    program = two_outputs.start(source)
+    two_outputs.answer(program, START, "no")
+    window = two_outputs.wait_window(program)
+    two_outputs.settle(window, program)
+    for name in (LEFT, RIGHT):
+        two_outputs.set_mode(name, (800, 600))
+    user = {LEFT: (800, 600), RIGHT: (800, 600)}
+    assert two_outputs.modes() == user
+    seen = [window]
+    for step in ("F1 to full screen", "F1 to a window", "F1 to full screen"):
+        two_outputs.desktop.focus(seen[-1])
+        two_outputs.hold("F1")
+        new = two_outputs.wait_window(program, exclude=seen)
+        two_outputs.settle(new, program)
+        seen.append(new)
+        if step == "F1 to a window":
+            assert two_outputs.modes() == user, f"modes {two_outputs.modes()} after {step}"
+        else:
+            _switched(two_outputs)
+    two_outputs.quit_with_escape(program, seen[-1])
+    assert two_outputs.modes() == user, f"modes {two_outputs.modes()} after Escape"
+
+
+@pytest.mark.parametrize("first_quits", [True, False],
+                         ids=["the first quits first", "the second quits first"])
+def test_two_copies_on_two_outputs_give_the_desktop_its_modes_back(two_outputs, source, first_quits):
+    """A second copy goes full screen while the first is: whoever quits first, both outputs end
+    as they were."""
+    first, first_window = _full_screen(two_outputs, source)
+    second = two_outputs.start(source)
+    two_outputs.answer(second, START, "yes")
+    second_window = two_outputs.wait_window(second, exclude=(first_window,))
+    two_outputs.settle(second_window, second)
+    _switched(two_outputs)
+    order = [(first, first_window), (second, second_window)]
+    if not first_quits:
+        order.reverse()
+    for program, window in order:
+        two_outputs.close_request(window)
+        assert two_outputs.wait_exit(program, 10) == 0
+    assert two_outputs.modes() == BEFORE, f"modes {two_outputs.modes()} after both quit"
