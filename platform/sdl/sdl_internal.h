@@ -105,6 +105,8 @@ void start_mode_guardian();
 // When SDL could not open the X display DISPLAY names: one line on standard error saying why
 // (no server there, the connection refused, no such screen); false when DISPLAY opens.
 bool explain_x_display_failure();
+// Before SDL_Init: where DISPLAY names a screen other than 0, SDL is kept to that screen.
+void keep_to_named_x_screen();
 
 // ---- Full screen on X11 (sdl_x11_full_screen.cpp); each does SDL's own on other drivers ----
 // A full-screen window still hidden: under a window manager that supports full screen, made so

@@ -40,6 +40,7 @@ int main(int, char**)
     // The window procedure decides about the screen saver (SC_SCREENSAVE), not SDL_Init.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     choose_video_driver();
+    keep_to_named_x_screen();
     install_quit_signals();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         if (!explain_x_display_failure())

@@ -232,3 +232,15 @@ bool explain_x_display_failure()
                      whole.c_str() + dot + 1, screens - 1);
     return true;
 }
+
+void keep_to_named_x_screen()
+{
+    // SDL 2 lists the outputs of every screen of the display, screen 0's first unless the named
+    // screen has a primary output, and places a window by its position, at which every screen has
+    // an output: windows, GL visuals and the modes asked for would all be screen 0's. Without
+    // RandR it lists the named screen alone, with its own mode.
+    const char* name = SDL_getenv("DISPLAY");
+    const char* colon = name != nullptr ? std::strrchr(name, ':') : nullptr;
+    const char* dot = colon != nullptr ? std::strchr(colon, '.') : nullptr;
+    if (dot != nullptr && std::atoi(dot + 1) > 0) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+}

@@ -1,6 +1,6 @@
 """Desktop set-ups met from outside: a display that cannot be opened (refused, no such screen),
 the window's X connection killed while the server stays, a stopped guardian, a limit on open
-files, and two outputs with the primary one on the right."""
+files, two outputs with the primary one on the right, and DISPLAY naming screen 1."""
 
 import os
 import signal
@@ -8,7 +8,7 @@ import signal
 import pytest
 
 from harness import extra_displays
-from harness.platforms import START
+from harness.platforms import START, TITLE
 from harness.program import Program, display_environment, helper
 from harness.xdisplay import XServer, wait_until, write_xauthority
 from e2e_checks import session_processes
@@ -228,3 +228,33 @@ def test_two_copies_on_two_outputs_give_the_desktop_its_modes_back(two_outputs, 
         two_outputs.close_request(window)
         assert two_outputs.wait_exit(program, 10) == 0
     assert two_outputs.modes() == BEFORE, f"modes {two_outputs.modes()} after both quit"
+
+
+@pytest.fixture
+def second_screen(tmp_path):
+    platform = extra_displays.LinuxOnSecondScreen(tmp_path)
+    try:
+        yield platform
+    finally:
+        platform.close()
+
+
+def test_everything_is_on_the_screen_display_names(second_screen, source):
+    """DISPLAY=:N.1, whose screen offers 640x480 at 16 bits (screen 0 is 24-bit): Yes runs full
+    screen there, with no question about a window and nothing on screen 0; F1 gives a window on
+    screen 1 too, and Escape ends the program."""
+    program = second_screen.start(source)
+    second_screen.answer(program, START, "yes")
+    window = second_screen.wait_window(program)
+    second_screen.settle(window, program)
+    assert [b["title"] for b in program.boxes()] == [START.caption]
+    assert second_screen.geometry(window) == (0, 0, 640, 480)
+    assert not second_screen.decorated(window), "a framed window where full screen was asked for"
+    assert second_screen.first_screen.find_windows(TITLE) == []
+    second_screen.wait_for_focus(window)
+    second_screen.hold("F1")
+    windowed = second_screen.wait_window(program, exclude=(window,))
+    second_screen.settle(windowed, program)
+    assert second_screen.decorated(windowed)
+    assert second_screen.first_screen.find_windows(TITLE) == []
+    assert second_screen.quit_with_escape(program, windowed) == 27

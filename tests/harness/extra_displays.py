@@ -10,6 +10,7 @@ Platforms on them (not registered: tests ask for them through the fixtures of
 tests/e2e/conftest.py):
   LinuxOnXorgDummy  the Linux build on XorgDummy, otherwise as platforms.LinuxPlatform.
   LinuxOnTwoOutputs the same with two outputs side by side, the right one primary.
+  LinuxOnSecondScreen the Linux build on screen 1 of an Xvfb with two screens (DISPLAY=:N.1).
   LinuxOnWeston     the Linux build as a Wayland client of Weston (DISPLAY unset).
 """
 
@@ -235,6 +236,35 @@ class LinuxOnTwoOutputs(LinuxOnXorgDummy):
         """The user's own mode change of one output (its place stays)."""
         x, y, _, _ = output_modes(self.server.display)[name]
         set_output(self.server.display, name, x, y, size)
+
+
+class LinuxOnSecondScreen(LinuxPlatform):
+    """The Linux build on screen 1 of an Xvfb with two screens (DISPLAY=:N.1): screen 0 is
+    1024x768 at 24 bits, screen 1 640x480 at 16 bits, which offers the program's full-screen mode.
+    Its desktop is screen 1's; first_screen is a client on screen 0."""
+
+    name = "linux-second-screen"
+
+    def __init__(self, tmp):
+        Platform.__init__(self, "640x480x16", tmp)
+        self.server = XServer("1024x768x24", ("-screen", "1", "640x480x16"), log_dir=self.tmp)
+        try:
+            self.desktop = Desktop(self.server.display + ".1")
+            self.first_screen = Desktop(self.server.display + ".0")
+        except BaseException:
+            self.server.stop()
+            raise
+
+    def close(self):
+        try:
+            super().close()
+        finally:
+            self.first_screen.close()
+
+    def environment(self, env=None):
+        result = display_environment(self.server.display + ".1")
+        result.update(env or {})
+        return result
 
 
 WESTON_CONFIG = """\
