@@ -108,6 +108,11 @@ bool explain_x_display_failure();
 // Before SDL_Init: where DISPLAY names a screen other than 0, SDL is kept to that screen.
 void keep_to_named_x_screen();
 
+// ---- Process limits (sdl_process_limits.cpp) ----
+// Before the GL library loads: llvmpipe's thread count (LP_NUM_THREADS) within what a limit on
+// the user's processes leaves, so that all of them start.
+void fit_threads_to_process_limit();
+
 // ---- Full screen on X11 (sdl_x11_full_screen.cpp); each does SDL's own on other drivers ----
 // A full-screen window still hidden: under a window manager that supports full screen, made so
 // that the manager's move to full screen ends SDL's wait at once.

@@ -29,6 +29,7 @@ int main(int, char**)
     open_closed_standard_streams();
     // Before anything takes descriptors, threads or memory (sdl_x11_modes.cpp).
     start_mode_guardian();
+    fit_threads_to_process_limit();
     // Image lines survive a session that hangs or is killed, even into a pipe or a file.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     // Closing the window is a WM_SYSCOMMAND for the program to handle, not a quit of its own.

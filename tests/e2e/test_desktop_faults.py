@@ -3,13 +3,15 @@ the window's X connection killed while the server stays, a stopped guardian, a l
 files, two outputs with the primary one on the right, and DISPLAY naming screen 1."""
 
 import os
+import shutil
 import signal
+import tempfile
 
 import pytest
 
 from harness import extra_displays
 from harness.platforms import START, TITLE
-from harness.program import Program, display_environment, helper
+from harness.program import Program, display_environment, helper, watchers
 from harness.xdisplay import XServer, wait_until, write_xauthority
 from e2e_checks import session_processes
 
@@ -258,3 +260,63 @@ def test_everything_is_on_the_screen_display_names(second_screen, source):
     assert second_screen.decorated(windowed)
     assert second_screen.first_screen.find_windows(TITLE) == []
     assert second_screen.quit_with_escape(program, windowed) == 27
+
+
+def _start_as_user_of_its_own(platform, source, limit):
+    """The build as a user of its own with RLIMIT_NPROC at limit (which counts that user's
+    processes and threads, and does not hold for root), its files in a folder anyone may write."""
+    folder = tempfile.mkdtemp(prefix="nightwalk-nproc-")
+    os.chmod(folder, 0o777)
+    # The preloaded watchers open these in setpriv too, as root: they are made writable first.
+    for name in ("frames", "boxes"):
+        open(os.path.join(folder, name), "wb").close()
+        os.chmod(os.path.join(folder, name), 0o666)
+    # A user of its own: the limit counts every process of the user, other tests' too.
+    user = 1_000_000 * (1 + limit) + os.getpid() % 1_000_000
+    command = ["setpriv", f"--reuid={user}", "--regid=65534", "--clear-groups",
+               "prlimit", f"--nproc={limit}", helper("NIGHTWALK_BINARY")]
+    env = platform.environment()
+    env.pop("LP_NUM_THREADS")   # Mesa's own choice: one thread per core
+    with open(helper("NIGHTWALK_BINARY"), "rb") as f:
+        sanitized = b"libasan.so" in f.read()
+    if sanitized and limit < 2:
+        # The leak checker needs a task of its own at exit, which a limit of one never leaves:
+        # it could only report that it failed. The address and undefined-behaviour checks stay.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+    program = Program(command, source, env, folder,
+                      preload=[helper("NIGHTWALK_KEEP_MODULES"), *watchers()])
+    platform.programs.append(program)
+    return program, folder
+
+
+# RLIMIT_NPROC: (how the program is ended, whether the guardian can start). Mesa's llvmpipe takes
+# one thread per core (15 here); from 3 to 17 only some of them started, and the program showed
+# no frame and took neither Escape nor a signal. At 1 not even the guardian can start.
+PROCESS_LIMITS = {1: ("SIGTERM", False), 3: ("Escape", True), 17: ("SIGTERM", True),
+                  18: ("Escape", True)}
+
+
+@pytest.mark.screen("640x480x16")   # Yes goes full screen, in the display's own mode
+@pytest.mark.parametrize("limit", PROCESS_LIMITS)
+def test_a_process_limit_still_draws_and_ends(platform, source, limit):
+    """Whatever the limit, the program draws full screen, and Escape or one SIGTERM ends it;
+    where the guardian cannot start, one line says that a crash will not restore the mode."""
+    if os.geteuid() != 0 or shutil.which("setpriv") is None:
+        pytest.skip("needs root and setpriv to run the program as a user of its own")
+    ending, guardian = PROCESS_LIMITS[limit]
+    program, folder = _start_as_user_of_its_own(platform, source, limit)
+    try:
+        platform.answer(program, START, "yes")
+        window = platform.wait_window(program)
+        picture = platform.settle(window, program)
+        assert picture.lit_fraction(0, picture.width, 0, picture.height) > 0.05, "nothing drawn"
+        if ending == "SIGTERM":
+            os.kill(program.pid, signal.SIGTERM)
+            assert program.wait_exit(20) == 0
+        else:
+            platform.quit_with_escape(program, window)
+        told = "no guardian process could be started" in program.stderr()
+        assert told == (not guardian), program.stderr()
+    finally:
+        program.kill()
+        shutil.rmtree(folder, ignore_errors=True)
