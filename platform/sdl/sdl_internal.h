@@ -112,6 +112,12 @@ void keep_to_named_x_screen();
 // Before the GL library loads: llvmpipe's thread count (LP_NUM_THREADS) within what a limit on
 // the user's processes leaves, so that all of them start.
 void fit_threads_to_process_limit();
+// Whether the address-space limit leaves room for the GL driver at all: below it a window gets no
+// pixel format (the driver would crash on a failed reservation, unreported).
+bool address_space_for_gl();
+// No address-space limit: the GL library may load while the start question is up (with a limit,
+// a driver that fails there would take the question with it).
+bool address_space_unlimited();
 
 // ---- Full screen on X11 (sdl_x11_full_screen.cpp); each does SDL's own on other drivers ----
 // A full-screen window still hidden: under a window manager that supports full screen, made so

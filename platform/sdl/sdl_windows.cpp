@@ -36,6 +36,7 @@ NativeDisplayMode mode_of(const SDL_DisplayMode& mode)
 
 NativeWindow* native_realise_window(const NativeWindowSpec* request)
 {
+    if (!address_space_for_gl()) return nullptr;
     hold_gl_library();
     set_gl_attributes(*request);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;

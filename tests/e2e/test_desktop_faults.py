@@ -10,7 +10,7 @@ import tempfile
 import pytest
 
 from harness import extra_displays
-from harness.platforms import START, TITLE
+from harness.platforms import BOX_WARNING, START, TITLE, Box
 from harness.program import Program, display_environment, helper, watchers
 from harness.xdisplay import XServer, wait_until, write_xauthority
 from e2e_checks import session_processes
@@ -320,3 +320,43 @@ def test_a_process_limit_still_draws_and_ends(platform, source, limit):
     finally:
         program.kill()
         shutil.rmtree(folder, ignore_errors=True)
+
+
+PIXEL_FORMAT_FAILED = Box("ERROR", "Can't Set The PixelFormat.", BOX_WARNING)
+# RLIMIT_AS from the start, in MiB: whether the program draws, and how it is ended then. Below
+# 320 MiB it reports the pixel format it cannot have (status 0); from there it draws with as many
+# of llvmpipe's threads as the space holds. With one thread per core (15 here) it crashed from 250
+# to 900 MiB and at 1200 (SIGSEGV, or SIGABRT from LLVM's std::bad_alloc), or drew nothing.
+ADDRESS_SPACE = {250: (False, None), 300: (False, None), 330: (True, "Escape"),
+                 500: (True, "SIGTERM"), 700: (True, "Escape"), 900: (True, "SIGTERM"),
+                 1200: (True, "SIGTERM")}
+
+
+@pytest.mark.screen("640x480x16")
+@pytest.mark.parametrize("megabytes", ADDRESS_SPACE)
+def test_an_address_space_limit_draws_or_is_reported(platform, source, megabytes):
+    """Whatever the limit, the start question is answered, and then the program either draws
+    full screen (Escape or one SIGTERM ends it) or says it cannot have its pixel format."""
+    binary = helper("NIGHTWALK_BINARY")
+    with open(binary, "rb") as f:
+        if b"libasan.so" in f.read():
+            pytest.skip("an address-space limit: the build without sanitizers only (their shadow memory "
+                        "needs terabytes of address space)")
+    draws, ending = ADDRESS_SPACE[megabytes]
+    # Mesa's own choice of threads: one per core.
+    program = platform.start(source, command=["env", "-u", "LP_NUM_THREADS",
+                                              "prlimit", f"--as={megabytes << 20}", binary])
+    platform.answer(program, START, "yes")
+    if not draws:
+        platform.answer(program, PIXEL_FORMAT_FAILED, "ok")
+        assert platform.wait_exit(program) == 0
+        return
+    window = platform.wait_window(program)
+    picture = platform.settle(window, program)
+    assert picture.lit_fraction(0, picture.width, 0, picture.height) > 0.05, "nothing drawn"
+    if ending == "SIGTERM":
+        os.kill(program.pid, signal.SIGTERM)
+        assert program.wait_exit(20) == 0
+    else:
+        platform.quit_with_escape(program, window)
+    assert program.boxes()[-1]["title"] == START.caption
