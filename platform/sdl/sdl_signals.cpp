@@ -48,6 +48,10 @@ extern "C" void on_quit_signal(int number)
     }
     int child = state->box_child.load();
     if (box_showing && child > 0) kill(child, SIGTERM);
+    // SDL shows the box in this process where it cannot fork or make a pipe (process or file
+    // limits), and nothing here can end its wait: the box goes with the program, at once. (A box
+    // child not started yet sees the signal and ends itself.)
+    if (box_showing && child <= 0) _exit(0);
 }
 
 // Out of full screen the process stops at once, wherever it is (in a message box too). In full

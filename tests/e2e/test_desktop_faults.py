@@ -262,9 +262,10 @@ def test_everything_is_on_the_screen_display_names(second_screen, source):
     assert second_screen.quit_with_escape(program, windowed) == 27
 
 
-def _start_as_user_of_its_own(platform, source, limit):
-    """The build as a user of its own with RLIMIT_NPROC at limit (which counts that user's
-    processes and threads, and does not hold for root), its files in a folder anyone may write."""
+def _start_as_user_of_its_own(platform, source, limit, resource="nproc"):
+    """The build as a user of its own with RLIMIT_NPROC (or the resource named) at limit (the
+    process limit counts that user's processes and threads, and does not hold for root), its files
+    in a folder anyone may write."""
     folder = tempfile.mkdtemp(prefix="nightwalk-nproc-")
     os.chmod(folder, 0o777)
     # The preloaded watchers open these in setpriv too, as root: they are made writable first.
@@ -272,14 +273,14 @@ def _start_as_user_of_its_own(platform, source, limit):
         open(os.path.join(folder, name), "wb").close()
         os.chmod(os.path.join(folder, name), 0o666)
     # A user of its own: the limit counts every process of the user, other tests' too.
-    user = 1_000_000 * (1 + limit) + os.getpid() % 1_000_000
+    user = 1_000_000 * (1 + limit + (100 if resource != "nproc" else 0)) + os.getpid() % 1_000_000
     command = ["setpriv", f"--reuid={user}", "--regid=65534", "--clear-groups",
-               "prlimit", f"--nproc={limit}", helper("NIGHTWALK_BINARY")]
+               "prlimit", f"--{resource}={limit}", helper("NIGHTWALK_BINARY")]
     env = platform.environment()
     env.pop("LP_NUM_THREADS")   # Mesa's own choice: one thread per core
     with open(helper("NIGHTWALK_BINARY"), "rb") as f:
         sanitized = b"libasan.so" in f.read()
-    if sanitized and limit < 2:
+    if sanitized and resource == "nproc" and limit < 2:
         # The leak checker needs a task of its own at exit, which a limit of one never leaves:
         # it could only report that it failed. The address and undefined-behaviour checks stay.
         env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
@@ -360,3 +361,27 @@ def test_an_address_space_limit_draws_or_is_reported(platform, source, megabytes
     else:
         platform.quit_with_escape(program, window)
     assert program.boxes()[-1]["title"] == START.caption
+
+
+# Limits under which SDL shows the start question in the program's own process (it cannot fork
+# the box's process, or make its pipe): the question waited on, and a SIGTERM went unheard.
+BOX_IN_THE_PROCESS = {"one process beside the guardian": ("nproc", 2), "six open files": ("nofile", 6)}
+
+
+@pytest.mark.parametrize("case", BOX_IN_THE_PROCESS)
+def test_one_sigterm_during_the_question_ends_the_program_under_a_limit(platform, source, case):
+    """The question goes with the program, status 0, as without a limit."""
+    if os.geteuid() != 0 or shutil.which("setpriv") is None:
+        pytest.skip("needs root and setpriv to run the program as a user of its own")
+    resource, limit = BOX_IN_THE_PROCESS[case]
+    program, folder = _start_as_user_of_its_own(platform, source, limit, resource)
+    try:
+        platform.wait_box(program, START)
+        program.wait_box(20)
+        assert [p for p in session_processes(program.pid) if p != program.pid], "no guardian"
+        os.kill(program.pid, signal.SIGTERM)
+        assert program.wait_exit(20) == 0
+        assert program.stdout() == ""
+    finally:
+        program.kill()
+        shutil.rmtree(folder, ignore_errors=True)
