@@ -265,6 +265,7 @@ int end_quietly(Display*)
     // handle. A group of its own keeps the guardian out of a kill of the program's whole group
     // (a supervisor's, a shell's kill -9 -PGID), which is just when the mode needs it.
     setpgid(0, 0);
+    signal(death_signal, SIG_DFL);  // whatever the program was started with: taken while blocked
     sigset_t woken;
     sigemptyset(&woken);
     sigaddset(&woken, death_signal);
