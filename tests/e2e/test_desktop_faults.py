@@ -113,12 +113,12 @@ def test_a_killed_connection_gives_the_mode_back_when_the_server_stays(xorg_dumm
     wait_until(lambda: not session_processes(program.pid), 5, "the program's processes to end")
 
 
-# RLIMIT_NOFILE from the start, as `prlimit --nofile=N nightwalk` gives it: below 6 the start
-# question's box cannot be shown (SDL's box needs a pipe of its own), which goes to standard error;
-# from 6 on the program runs full screen with its guardian, which gave up at 6 when it needed a pipe.
+# RLIMIT_NOFILE from the start, as `prlimit --nofile=N nightwalk` gives it: at 4 SDL cannot open
+# the display, which is said; from 6 on the program runs full screen with its guardian, which gave
+# up at 6 when it needed a pipe. (At 5 the start question cannot be shown, and what follows is the
+# GL driver's to decide.)
 OPEN_FILES = {
     "4": ("ends", "nightwalk: cannot connect to the X display"),
-    "5": ("ends", "A message box could not be shown. It said:\nERROR: Can't Set The PixelFormat."),
     "6": ("full screen", None),
     "8": ("full screen", None),
 }
