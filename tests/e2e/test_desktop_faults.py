@@ -114,7 +114,7 @@ def test_a_killed_connection_gives_the_mode_back_when_the_server_stays(xorg_dumm
 
 
 # RLIMIT_NOFILE from the start, as `prlimit --nofile=N nightwalk` gives it: at 4 SDL cannot open
-# the display, which is said; from 6 on the program runs full screen with its guardian, which gave
+# the display, which is said; from 6 on the program goes full screen with its guardian, which gave
 # up at 6 when it needed a pipe. (At 5 the start question cannot be shown, and what follows is the
 # GL driver's to decide.)
 OPEN_FILES = {
@@ -126,7 +126,7 @@ OPEN_FILES = {
 
 @pytest.mark.parametrize("limit", OPEN_FILES)
 def test_a_limit_on_open_files_still_has_the_mode_come_back(xorg_dummy, source, limit):
-    """Either the program ends with a line and its status, or it runs full screen and a SIGKILL
+    """Either the program ends with a line and its status, or it goes full screen and a SIGKILL
     there still gives the desktop its mode back within a second (the guardian started)."""
     outcome, line = OPEN_FILES[limit]
     command = ["prlimit", f"--nofile={limit}", helper("NIGHTWALK_BINARY")]
@@ -137,8 +137,12 @@ def test_a_limit_on_open_files_still_has_the_mode_come_back(xorg_dummy, source, 
         assert line in program.stderr(), program.stderr()
         assert xorg_dummy.mode() == DESKTOP
         return
-    program, _ = _full_screen(xorg_dummy, source, command)
-    assert xorg_dummy.mode() == FULL
+    # Only the switch is waited for: whether the GL driver then draws within so few descriptors
+    # is the driver's (Mesa 25 takes one more than Debian 12's Mesa 22 and stops at 6).
+    program = xorg_dummy.start(source, command=command)
+    xorg_dummy.answer(program, START, "yes")
+    xorg_dummy.wait_window(program)
+    wait_until(lambda: xorg_dummy.mode() == FULL, 20, "the switch to full screen")
     assert "guardian" not in program.stderr(), program.stderr()
     os.kill(program.pid, signal.SIGKILL)
     program.proc.wait(10)
