@@ -44,6 +44,7 @@ int on_x_connection_lost(Display* display)
     std::fprintf(stderr, "nightwalk: lost the connection to the X display %s; ending\n", name);
     std::fflush(stdout);
     std::fflush(stderr);
+    x_display = nullptr;  // dead: the mode is set back on a connection of our own, or not at all
     end_mode_guardian();
     _exit(1);
 }

@@ -66,6 +66,21 @@ int ignore_x_error(Display*, XErrorEvent*)
     return 0;  // a refused RandR request leaves the mode as it is
 }
 
+// The screen's size now, asked of the server (a connection's own note of it may be old).
+void screen_size(Display* display, long* width, long* height)
+{
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    if (XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &w, &h, &border, &depth)) {
+        *width = w;
+        *height = h;
+        return;
+    }
+    *width = DisplayWidth(display, DefaultScreen(display));
+    *height = DisplayHeight(display, DefaultScreen(display));
+}
+
 // The CRTC SDL switches for a full-screen window on the display at (x, y): the active CRTC
 // there, else (a layout changed since SDL looked) the primary output's, else the first in use.
 RRCrtc crtc_at(Display* display, XRRScreenResources* resources, int x, int y)
@@ -101,14 +116,10 @@ bool read_current(Display* display, int x, int y, int full_width, int full_heigh
     bool found = info != nullptr && info->mode != 0;
     if (found) {
         int screen = DefaultScreen(display);
-        *mode = {static_cast<long>(crtc),
-                 static_cast<long>(info->mode),
-                 DisplayWidth(display, screen),
-                 DisplayHeight(display, screen),
-                 DisplayWidthMM(display, screen),
-                 DisplayHeightMM(display, screen),
-                 full_width,
-                 full_height};
+        long width = 0, height = 0;
+        screen_size(display, &width, &height);
+        *mode = {static_cast<long>(crtc),         static_cast<long>(info->mode),    width,      height,
+                 DisplayWidthMM(display, screen), DisplayHeightMM(display, screen), full_width, full_height};
     }
     if (info != nullptr) XRRFreeCrtcInfo(info);
     XRRFreeScreenResources(resources);
@@ -202,8 +213,8 @@ void set_mode(Display* display, const DesktopMode& mode)
     for (int i = 0; i < resources->nmode; ++i) {
         if (resources->modes[i].id == static_cast<RRMode>(mode.mode)) wanted = &resources->modes[i];
     }
-    int screen = DefaultScreen(display);
-    long width = DisplayWidth(display, screen), height = DisplayHeight(display, screen);
+    long width = 0, height = 0;
+    screen_size(display, &width, &height);
     if (crtc != nullptr && wanted != nullptr && crtc->noutput > 0 &&
         (crtc->mode != wanted->id || width != mode.width || height != mode.height)) {
         auto set_crtc = [&](RRMode shown) {
@@ -236,14 +247,15 @@ void set_mode(Display* display, const DesktopMode& mode)
     XRRFreeScreenResources(resources);
 }
 
-// A connection of our own for each step: its screen size is the server's at that moment, and
-// SDL's connection is left alone. Xlib's default handler would end the program on an error.
-// The step runs with the server grabbed: two copies reading, writing and acting on the records
-// at the same instant take turns.
+// A connection of our own for each step, SDL's left alone; where none can be opened (no
+// descriptor left under a limit on open files) SDL's, while it lives. Xlib's default handler
+// would end the program on an error. The step runs with the server grabbed: two copies reading,
+// writing and acting on the records at the same instant take turns.
 template <typename Step>
 void on_own_connection(Step step)
 {
-    Display* display = XOpenDisplay(nullptr);
+    Display* own = XOpenDisplay(nullptr);
+    Display* display = own != nullptr ? own : sdl_x_display();
     if (display == nullptr) return;
     XErrorHandler previous = XSetErrorHandler(ignore_x_error);
     XGrabServer(display);
@@ -251,7 +263,7 @@ void on_own_connection(Step step)
     XUngrabServer(display);
     XSync(display, False);
     XSetErrorHandler(previous);
-    XCloseDisplay(display);
+    if (own != nullptr) XCloseDisplay(own);
 }
 
 int end_quietly(Display*)
