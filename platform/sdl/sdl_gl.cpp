@@ -23,7 +23,7 @@ void release_gl_library()
 // question is on screen rather than after it is answered.
 void load_while_the_child_runs()
 {
-    if (load_at_next_fork) hold_gl_library();
+    if (load_at_next_fork && address_space_unlimited()) hold_gl_library();
 }
 
 SDL_GLContext sdl_context(NativeContext* context)

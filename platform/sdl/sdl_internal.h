@@ -84,22 +84,40 @@ void resume_x_screen_saver();
 void sync_x_connection();
 
 // ---- X11 display modes (sdl_x11_modes.cpp) ----
-// Before SDL switches to a full-screen mode of full_width x full_height: which mode is the
-// desktop's (another copy in full screen may have recorded it), and a guardian process that
-// sets it again if the program dies before restore_desktop_mode. Nothing for other drivers.
-void note_desktop_mode(int full_width, int full_height);
+// Before SDL switches to full screen in the hidden window: which mode is the desktop's on the
+// output the window is on (another copy in full screen may have recorded it), for the guardian
+// to set again if the program dies before restore_desktop_mode. Nothing for other drivers.
+void note_desktop_mode(SDL_Window* full_screen_window);
 // After SDL left full screen: the desktop's mode (SDL's own idea may be another copy's mode).
 void restore_desktop_mode();
 // The switch noted did not happen.
 void forget_desktop_mode();
-// In a forked child: the guardian's pipe is the program's alone.
-void close_guardian_pipe();
-// At exit (after SDL_Quit): the guardian sets the desktop's mode if it is still changed, and ends.
+// In a forked child: the guardian and the mode are the program's to look after, not the child's.
+void leave_guardian_to_program();
+// At exit (after SDL_Quit): sets the desktop's mode if it is still changed, and ends the guardian
+// (without waiting on one that does not end).
 void end_mode_guardian();
-// Forks the guardian while the process is still small (before the GL library loads): a guardian
-// forked later shares the program's grown memory, and every page the program then first writes
-// is copied, which cost about 20 ms at the first switch to full screen.
+// Forks the guardian first thing in main, before anything takes descriptors or memory: it needs
+// neither (a page shared with it tells it what to set), and a guardian forked later shares the
+// program's grown memory, whose every page the program then first writes is copied. Where it
+// cannot start, the first switch to full screen says so on standard error.
 void start_mode_guardian();
+// When SDL could not open the X display DISPLAY names: one line on standard error saying why
+// (no server there, the connection refused, no such screen); false when DISPLAY opens.
+bool explain_x_display_failure();
+// Before SDL_Init: where DISPLAY names a screen other than 0, SDL is kept to that screen.
+void keep_to_named_x_screen();
+
+// ---- Process limits (sdl_process_limits.cpp) ----
+// Before the GL library loads: llvmpipe's thread count (LP_NUM_THREADS) within what a limit on
+// the user's processes leaves, so that all of them start.
+void fit_threads_to_process_limit();
+// Whether the address-space limit leaves room for the GL driver at all: below it a window gets no
+// pixel format (the driver would crash on a failed reservation, unreported).
+bool address_space_for_gl();
+// No address-space limit: the GL library may load while the start question is up (with a limit,
+// a driver that fails there would take the question with it).
+bool address_space_unlimited();
 
 // ---- Full screen on X11 (sdl_x11_full_screen.cpp); each does SDL's own on other drivers ----
 // A full-screen window still hidden: under a window manager that supports full screen, made so

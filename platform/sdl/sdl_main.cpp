@@ -27,6 +27,9 @@ void open_closed_standard_streams()
 int main(int, char**)
 {
     open_closed_standard_streams();
+    // Before anything takes descriptors, threads or memory (sdl_x11_modes.cpp).
+    start_mode_guardian();
+    fit_threads_to_process_limit();
     // Image lines survive a session that hangs or is killed, even into a pipe or a file.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     // Closing the window is a WM_SYSCOMMAND for the program to handle, not a quit of its own.
@@ -38,9 +41,11 @@ int main(int, char**)
     // The window procedure decides about the screen saver (SC_SCREENSAVE), not SDL_Init.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     choose_video_driver();
+    keep_to_named_x_screen();
     install_quit_signals();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "nightwalk: cannot start the video system: %s\n", SDL_GetError());
+        if (!explain_x_display_failure())
+            std::fprintf(stderr, "nightwalk: cannot start the video system: %s\n", SDL_GetError());
         return 1;
     }
     if (refuse_invisible_video_driver()) {
@@ -48,7 +53,6 @@ int main(int, char**)
         return 1;
     }
     watch_x_connection();
-    start_mode_guardian();
     // Runs after SDL_Quit: the desktop's own mode, where SDL restored another one.
     std::atexit(end_mode_guardian);
     // Also on exit() from inside the program, so a changed X display mode is restored.

@@ -48,6 +48,10 @@ extern "C" void on_quit_signal(int number)
     }
     int child = state->box_child.load();
     if (box_showing && child > 0) kill(child, SIGTERM);
+    // SDL shows the box in this process where it cannot fork or make a pipe (process or file
+    // limits), and nothing here can end its wait: the box goes with the program, at once. (A box
+    // child not started yet sees the signal and ends itself.)
+    if (box_showing && child <= 0) _exit(0);
 }
 
 // Out of full screen the process stops at once, wherever it is (in a message box too). In full
@@ -69,7 +73,7 @@ void in_forked_child()
     for (int number : quit_signals) signal(number, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
     signal(SIGTSTP, SIG_DFL);
-    close_guardian_pipe();
+    leave_guardian_to_program();
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (!box_showing) return;
     state->box_child.store(getpid());
@@ -177,8 +181,6 @@ void stop_if_asked()
         return;
     }
     // The window goes too, so nothing of ours covers the terminal while we are stopped.
-    SDL_DisplayMode mode{};
-    SDL_GetWindowDisplayMode(full, &mode);
     SDL_SetWindowFullscreen(full, 0);
     restore_desktop_mode();
     SDL_HideWindow(full);
@@ -186,7 +188,7 @@ void stop_if_asked()
     full_screen_shown = 0;
     kill(getpid(), SIGSTOP);
     // Continued: full screen again, as before the stop.
-    note_desktop_mode(mode.w, mode.h);
+    note_desktop_mode(full);
     SDL_ShowWindow(full);
     SDL_SetWindowFullscreen(full, SDL_WINDOW_FULLSCREEN);
     SDL_RaiseWindow(full);

@@ -35,6 +35,7 @@ bool refuse_invisible_video_driver()
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || (SDL_strcmp(driver, "offscreen") != 0 && SDL_strcmp(driver, "dummy") != 0))
         return false;
+    if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && explain_x_display_failure()) return true;
     if (SDL_getenv("SDL_VIDEODRIVER") == nullptr)
         std::fprintf(stderr, "nightwalk: no display to open a window on (is DISPLAY set?)\n");
     else

@@ -36,6 +36,7 @@ NativeDisplayMode mode_of(const SDL_DisplayMode& mode)
 
 NativeWindow* native_realise_window(const NativeWindowSpec* request)
 {
+    if (!address_space_for_gl()) return nullptr;
     hold_gl_library();
     set_gl_attributes(*request);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
@@ -45,10 +46,7 @@ NativeWindow* native_realise_window(const NativeWindowSpec* request)
     SDL_DisplayMode mode{};
     bool full_screen = request->full_screen != nullptr;
     if (full_screen && !find_sdl_mode(*request->full_screen, &mode)) return nullptr;
-    if (full_screen) {
-        flags |= SDL_WINDOW_FULLSCREEN;
-        note_desktop_mode(mode.w, mode.h);
-    }
+    if (full_screen) flags |= SDL_WINDOW_FULLSCREEN;
     // A GL driver that cannot load shows here first, as an X error from SDL's probe of it.
     begin_x_creation();
     SDL_Window* window =
@@ -61,11 +59,12 @@ NativeWindow* native_realise_window(const NativeWindowSpec* request)
         window = nullptr;
     }
     end_x_creation();
-    if (window == nullptr) {
-        if (full_screen) forget_desktop_mode();
-        return nullptr;
+    if (window == nullptr) return nullptr;
+    if (full_screen) {
+        // Still hidden: SDL switches the mode of the window's output when it is shown.
+        note_desktop_mode(window);
+        place_full_screen_window(window);
     }
-    if (full_screen) place_full_screen_window(window);
     track_window(window, true);
     return native_of(window);
 }

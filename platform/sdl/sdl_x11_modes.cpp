@@ -3,19 +3,26 @@
 //
 // SDL takes the mode it finds at SDL_Init for the desktop's and switches back to it when full
 // screen ends; a copy started while another one is full screen would so "restore" the other's
-// 640 x 480. The first copy to change the mode records the desktop's mode in a property of the
-// root window, where later copies find it; whoever leaves full screen sets that mode again.
-// A guardian process, forked before the first change, sets it when the program dies without
-// its teardown (SIGKILL, a crash): it waits on a pipe that only the program's end closes.
+// 640 x 480. The first copy to change an output's mode records that output's desktop mode in a
+// property of the root window (one record per output), where later copies find it; whoever
+// leaves full screen sets that mode again. The output is the one SDL switches: the one its
+// full-screen window is on, wherever it lies and whichever output is primary.
+// A guardian process, forked at the very start, sets it when the program dies without its
+// teardown (SIGKILL, a crash): it waits for the program's death, and reads what to set from a
+// page shared with it, so it needs no descriptor at all.
 #include "platform/sdl/sdl_internal.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <new>
 
-#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 // After the layer's headers: Xlib's macros (None, Bool, Status) would clash with them.
@@ -25,34 +32,66 @@
 
 namespace {
 
-// What "the desktop's mode" is: a CRTC's mode and the screen size around it, and the full-screen
-// size it was left for (a record whose full-screen mode is not shown any more is stale).
+// What "the desktop's mode" of one output is: its CRTC's mode and the screen size around it,
+// and the full-screen size it was left for (a record whose CRTC does not show that size any
+// more is stale).
 struct DesktopMode {
     long crtc, mode;
     long width, height, width_mm, height_mm;
     long full_width, full_height;
 };
 const int record_fields = sizeof(DesktopMode) / sizeof(long);
+const int max_records = 32;
 const char record_name[] = "NIGHTWALK_DESKTOP_MODE";
 
+// What the guardian sets once the program has gone, in a page shared with it.
 struct GuardianNote {
-    int pending;  // 1: set `desktop` if the program ends now; 0: nothing to set
+    std::atomic<int> pending;  // 1: set `desktop` if the program ends now
     DesktopMode desktop;
 };
+static_assert(std::atomic<int>::is_always_lock_free, "shared across fork");
 
 DesktopMode desktop{};
 bool desktop_pending = false;  // the mode is changed, or about to be: `desktop` is to come back
-int guardian_pipe = -1;        // the write end, in the program
+GuardianNote* guardian_note = nullptr;
 pid_t guardian_pid = 0;
+int guardian_failure = 0;  // errno of a guardian that could not start
+bool guardian_failure_told = false;
+// The guardian is woken by this signal when the program dies (PR_SET_PDEATHSIG); it keeps it
+// blocked and takes it with sigwaitinfo, so a stray one only makes it look again.
+const int death_signal = SIGUSR2;
 
 int ignore_x_error(Display*, XErrorEvent*)
 {
     return 0;  // a refused RandR request leaves the mode as it is
 }
 
-// The CRTC showing display 0, as SDL orders them: the primary output's, else the first in use.
-bool current_crtc(Display* display, XRRScreenResources* resources, RRCrtc* crtc, XRRCrtcInfo** info)
+// The screen's size now, asked of the server (a connection's own note of it may be old).
+void screen_size(Display* display, long* width, long* height)
 {
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    if (XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &w, &h, &border, &depth)) {
+        *width = w;
+        *height = h;
+        return;
+    }
+    *width = DisplayWidth(display, DefaultScreen(display));
+    *height = DisplayHeight(display, DefaultScreen(display));
+}
+
+// The CRTC SDL switches for a full-screen window on the display at (x, y): the active CRTC
+// there, else (a layout changed since SDL looked) the primary output's, else the first in use.
+RRCrtc crtc_at(Display* display, XRRScreenResources* resources, int x, int y)
+{
+    for (int i = 0; i < resources->ncrtc; ++i) {
+        XRRCrtcInfo* info = XRRGetCrtcInfo(display, resources, resources->crtcs[i]);
+        if (info == nullptr) continue;
+        bool there = info->mode != 0 && info->noutput > 0 && info->x == x && info->y == y;
+        XRRFreeCrtcInfo(info);
+        if (there) return resources->crtcs[i];
+    }
     RROutput primary = XRRGetOutputPrimary(display, DefaultRootWindow(display));
     RRCrtc found = 0;
     for (int pass = primary != 0 ? 0 : 1; pass < 2 && found == 0; ++pass) {
@@ -63,65 +102,104 @@ bool current_crtc(Display* display, XRRScreenResources* resources, RRCrtc* crtc,
             XRRFreeOutputInfo(output);
         }
     }
-    if (found == 0) return false;
-    *info = XRRGetCrtcInfo(display, resources, found);
-    *crtc = found;
-    return *info != nullptr;
+    return found;
 }
 
-// The mode shown now, as a record left for a full screen of full_width x full_height.
-bool read_current(Display* display, int full_width, int full_height, DesktopMode* mode)
+// The mode the CRTC at (x, y) shows now, as a record left for a full screen of full_width x
+// full_height.
+bool read_current(Display* display, int x, int y, int full_width, int full_height, DesktopMode* mode)
 {
     XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
     if (resources == nullptr) return false;
-    RRCrtc crtc = 0;
-    XRRCrtcInfo* info = nullptr;
-    bool found = current_crtc(display, resources, &crtc, &info);
+    RRCrtc crtc = crtc_at(display, resources, x, y);
+    XRRCrtcInfo* info = crtc != 0 ? XRRGetCrtcInfo(display, resources, crtc) : nullptr;
+    bool found = info != nullptr && info->mode != 0;
     if (found) {
         int screen = DefaultScreen(display);
-        *mode = {static_cast<long>(crtc),
-                 static_cast<long>(info->mode),
-                 DisplayWidth(display, screen),
-                 DisplayHeight(display, screen),
-                 DisplayWidthMM(display, screen),
-                 DisplayHeightMM(display, screen),
-                 full_width,
-                 full_height};
-        found = info->mode != 0;
-        XRRFreeCrtcInfo(info);
+        long width = 0, height = 0;
+        screen_size(display, &width, &height);
+        *mode = {static_cast<long>(crtc),         static_cast<long>(info->mode),    width,      height,
+                 DisplayWidthMM(display, screen), DisplayHeightMM(display, screen), full_width, full_height};
     }
+    if (info != nullptr) XRRFreeCrtcInfo(info);
     XRRFreeScreenResources(resources);
     return found;
 }
 
-bool read_record(Display* display, DesktopMode* mode)
+// Whether the CRTC shows a mode of width x height now.
+bool crtc_shows(Display* display, long crtc, long width, long height)
+{
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
+    if (resources == nullptr) return false;
+    XRRCrtcInfo* info = XRRGetCrtcInfo(display, resources, static_cast<RRCrtc>(crtc));
+    bool shows = info != nullptr && info->mode != 0 && info->width == width && info->height == height;
+    if (info != nullptr) XRRFreeCrtcInfo(info);
+    XRRFreeScreenResources(resources);
+    return shows;
+}
+
+int read_records(Display* display, DesktopMode* records)
 {
     Atom name = XInternAtom(display, record_name, False);
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), name, 0, record_fields, False, XA_INTEGER,
-                           &type, &format, &count, &after, &data) != Success)
-        return false;
-    bool found = type == XA_INTEGER && format == 32 && count == record_fields;
-    if (found) std::memcpy(mode, data, sizeof *mode);  // format 32 comes as longs
+    if (XGetWindowProperty(display, DefaultRootWindow(display), name, 0, record_fields * max_records, False,
+                           XA_INTEGER, &type, &format, &count, &after, &data) != Success)
+        return 0;
+    int found = 0;
+    if (type == XA_INTEGER && format == 32 && count % record_fields == 0) {
+        found = static_cast<int>(count / record_fields);
+        std::memcpy(records, data, found * sizeof(DesktopMode));  // format 32 comes as longs
+    }
     if (data != nullptr) XFree(data);
     return found;
 }
 
-void write_record(Display* display, const DesktopMode& mode)
+void write_records(Display* display, const DesktopMode* records, int count)
 {
-    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, record_name, False), XA_INTEGER,
-                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(&mode), record_fields);
+    Atom name = XInternAtom(display, record_name, False);
+    if (count == 0) {
+        XDeleteProperty(display, DefaultRootWindow(display), name);
+        return;
+    }
+    XChangeProperty(display, DefaultRootWindow(display), name, XA_INTEGER, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(records), count * record_fields);
 }
 
-// The record goes with the mode it names: the next change records the desktop afresh.
+// The output's desktop: another copy's live record of it, else the mode shown now, recorded.
+void take_desktop_record(Display* display, DesktopMode* now)
+{
+    DesktopMode records[max_records];
+    int count = read_records(display, records);
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (records[i].crtc == now->crtc) {
+            // Another copy in full screen recorded it; a record whose full screen is not shown
+            // any more is left over and is replaced.
+            if (crtc_shows(display, records[i].crtc, records[i].full_width, records[i].full_height)) {
+                *now = records[i];
+                return;
+            }
+            continue;
+        }
+        records[kept++] = records[i];
+    }
+    if (kept < max_records) records[kept++] = *now;
+    write_records(display, records, kept);
+}
+
+// The record goes with the mode it names: the output's next change records it afresh.
 void delete_record(Display* display, const DesktopMode& mode)
 {
-    DesktopMode recorded{};
-    if (read_record(display, &recorded) && recorded.crtc == mode.crtc && recorded.mode == mode.mode)
-        XDeleteProperty(display, DefaultRootWindow(display), XInternAtom(display, record_name, False));
+    DesktopMode records[max_records];
+    int count = read_records(display, records);
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (records[i].crtc != mode.crtc || records[i].mode != mode.mode) records[kept++] = records[i];
+    }
+    if (kept != count) write_records(display, records, kept);
 }
 
 // Sets the recorded mode and screen size unless they are shown already.
@@ -135,11 +213,10 @@ void set_mode(Display* display, const DesktopMode& mode)
     for (int i = 0; i < resources->nmode; ++i) {
         if (resources->modes[i].id == static_cast<RRMode>(mode.mode)) wanted = &resources->modes[i];
     }
-    int screen = DefaultScreen(display);
-    long width = DisplayWidth(display, screen), height = DisplayHeight(display, screen);
+    long width = 0, height = 0;
+    screen_size(display, &width, &height);
     if (crtc != nullptr && wanted != nullptr && crtc->noutput > 0 &&
         (crtc->mode != wanted->id || width != mode.width || height != mode.height)) {
-        XGrabServer(display);
         auto set_crtc = [&](RRMode shown) {
             XRRSetCrtcConfig(display, resources, static_cast<RRCrtc>(mode.crtc), CurrentTime, crtc->x,
                              crtc->y, shown, crtc->rotation, crtc->outputs, crtc->noutput);
@@ -165,24 +242,28 @@ void set_mode(Display* display, const DesktopMode& mode)
             set_screen();
             set_crtc(wanted->id);
         }
-        XUngrabServer(display);
     }
     if (crtc != nullptr) XRRFreeCrtcInfo(crtc);
     XRRFreeScreenResources(resources);
 }
 
-// A connection of our own for each step: its screen size is the server's at that moment, and
-// SDL's connection is left alone. Xlib's default handler would end the program on an error.
+// A connection of our own for each step, SDL's left alone; where none can be opened (no
+// descriptor left under a limit on open files) SDL's, while it lives. Xlib's default handler
+// would end the program on an error. The step runs with the server grabbed: two copies reading,
+// writing and acting on the records at the same instant take turns.
 template <typename Step>
 void on_own_connection(Step step)
 {
-    Display* display = XOpenDisplay(nullptr);
+    Display* own = XOpenDisplay(nullptr);
+    Display* display = own != nullptr ? own : sdl_x_display();
     if (display == nullptr) return;
     XErrorHandler previous = XSetErrorHandler(ignore_x_error);
+    XGrabServer(display);
     step(display);
+    XUngrabServer(display);
     XSync(display, False);
     XSetErrorHandler(previous);
-    XCloseDisplay(display);
+    if (own != nullptr) XCloseDisplay(own);
 }
 
 int end_quietly(Display*)
@@ -190,39 +271,34 @@ int end_quietly(Display*)
     _exit(0);
 }
 
-[[noreturn]] void run_guardian(int notes)
+[[noreturn]] void run_guardian(pid_t program)
 {
     // The program's group gets a terminal's Ctrl+C, Ctrl+\ and Ctrl+Z: they are the program's to
     // handle. A group of its own keeps the guardian out of a kill of the program's whole group
-    // (a supervisor's, a shell's kill -9 -PGID), which is just when the mode needs it. It ends with
-    // the program's end of the pipe.
+    // (a supervisor's, a shell's kill -9 -PGID), which is just when the mode needs it.
     setpgid(0, 0);
-    prctl(PR_SET_PDEATHSIG, 0);
-    const int theirs[] = {SIGINT,  SIGQUIT, SIGTERM, SIGHUP,  SIGTSTP, SIGTTIN,
-                          SIGTTOU, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM};
+    signal(death_signal, SIG_DFL);  // whatever the program was started with: taken while blocked
+    sigset_t woken;
+    sigemptyset(&woken);
+    sigaddset(&woken, death_signal);
+    sigprocmask(SIG_BLOCK, &woken, nullptr);
+    prctl(PR_SET_PDEATHSIG, death_signal);
+    const int theirs[] = {SIGINT,  SIGQUIT, SIGTERM, SIGHUP,  SIGTSTP,
+                          SIGTTIN, SIGTTOU, SIGPIPE, SIGUSR1, SIGALRM};
     for (int number : theirs) signal(number, SIG_IGN);
-    // Nothing of the program's (its X connection, GL devices) stays open here.
-    if (notes != 3) {
-        dup2(notes, 3);
-        close(notes);
+    // Nothing a launcher left open is kept from being closed by us.
+    close_range(3, ~0U, 0);
+    // A program that died before the death signal was asked for is seen here too.
+    while (getppid() == program) {
+        siginfo_t info;
+        sigwaitinfo(&woken, &info);
     }
-    close_range(4, ~0U, 0);
-    GuardianNote note{};
-    GuardianNote got{};
-    for (;;) {
-        ssize_t count = read(3, &got, sizeof got);
-        if (count == static_cast<ssize_t>(sizeof got)) {
-            note = got;
-            continue;
-        }
-        if (count < 0 && errno == EINTR) continue;
-        break;  // the program has gone
-    }
-    if (note.pending) {
+    if (guardian_note->pending.load()) {
+        DesktopMode mode = guardian_note->desktop;
         XSetIOErrorHandler(end_quietly);
         on_own_connection([&](Display* display) {
-            set_mode(display, note.desktop);
-            delete_record(display, note.desktop);
+            set_mode(display, mode);
+            delete_record(display, mode);
         });
     }
     _exit(0);
@@ -230,27 +306,10 @@ int end_quietly(Display*)
 
 void tell_guardian()
 {
-    if (guardian_pipe < 0) return;
-    GuardianNote note{desktop_pending ? 1 : 0, desktop};
-    ssize_t written = write(guardian_pipe, &note, sizeof note);
-    (void)written;  // a guardian that is gone cannot be helped
-}
-
-void start_guardian()
-{
-    if (guardian_pid > 0) return;
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) return;
-    guardian_pipe = ends[1];  // set before the fork: forked children close it (in_forked_child)
-    pid_t pid = fork();
-    if (pid == 0) run_guardian(ends[0]);
-    close(ends[0]);
-    if (pid < 0) {
-        close(ends[1]);
-        guardian_pipe = -1;
-        return;
-    }
-    guardian_pid = pid;
+    if (guardian_note == nullptr) return;
+    guardian_note->pending.store(0);
+    guardian_note->desktop = desktop;
+    guardian_note->pending.store(desktop_pending ? 1 : 0);
 }
 
 bool on_x11()
@@ -259,31 +318,62 @@ bool on_x11()
     return driver != nullptr && SDL_strcmp(driver, "x11") == 0;
 }
 
+void sleep_briefly()
+{
+    timespec pause{0, 2000000};
+    nanosleep(&pause, nullptr);
+}
+
 }  // namespace
 
 void start_mode_guardian()
 {
-    if (on_x11()) start_guardian();
+    if (guardian_pid > 0) return;
+    void* page =
+        mmap(nullptr, sizeof(GuardianNote), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) {
+        guardian_failure = errno;
+        return;
+    }
+    guardian_note = new (page) GuardianNote{};
+    pid_t program = getpid();
+    pid_t pid = fork();
+    if (pid == 0) run_guardian(program);
+    if (pid < 0) {
+        guardian_failure = errno;
+        munmap(page, sizeof(GuardianNote));
+        guardian_note = nullptr;
+        return;
+    }
+    guardian_pid = pid;
 }
 
-void note_desktop_mode(int full_width, int full_height)
+void note_desktop_mode(SDL_Window* window)
 {
     if (!on_x11()) return;
     if (!desktop_pending) {
+        SDL_DisplayMode full{};
+        SDL_Rect bounds{};
+        int index = SDL_GetWindowDisplayIndex(window);
+        if (index < 0 || SDL_GetWindowDisplayMode(window, &full) != 0 ||
+            SDL_GetDisplayBounds(index, &bounds) != 0)
+            return;
         on_own_connection([&](Display* display) {
-            DesktopMode now{}, recorded{};
-            if (!read_current(display, full_width, full_height, &now)) return;
-            // Another copy in full screen recorded the desktop; a record whose full screen is
-            // not shown any more is left over and is replaced.
-            bool other_full_screen = read_record(display, &recorded) && recorded.crtc == now.crtc &&
-                                     recorded.full_width == now.width && recorded.full_height == now.height;
-            desktop = other_full_screen ? recorded : now;
-            if (!other_full_screen) write_record(display, desktop);
+            DesktopMode now{};
+            if (!read_current(display, bounds.x, bounds.y, full.w, full.h, &now)) return;
+            take_desktop_record(display, &now);
+            desktop = now;
             desktop_pending = true;
         });
     }
     if (!desktop_pending) return;
-    start_guardian();
+    if (guardian_note == nullptr && !guardian_failure_told) {
+        guardian_failure_told = true;
+        std::fprintf(stderr,
+                     "nightwalk: no guardian process could be started (%s): if the program crashes in "
+                     "full screen, the display mode is not restored\n",
+                     std::strerror(guardian_failure));
+    }
     tell_guardian();
 }
 
@@ -304,18 +394,25 @@ void forget_desktop_mode()
     tell_guardian();
 }
 
-void close_guardian_pipe()
+void leave_guardian_to_program()
 {
-    if (guardian_pipe >= 0) close(guardian_pipe);
-    guardian_pipe = -1;
+    guardian_note = nullptr;
+    guardian_pid = 0;
+    desktop_pending = false;
 }
 
 void end_mode_guardian()
 {
+    // A mode still changed (an exit from inside full screen) is set here, not left to the
+    // guardian: its end is then no one's to wait for.
+    restore_desktop_mode();
     if (guardian_pid <= 0) return;
-    close_guardian_pipe();
-    // It sets the desktop mode if the program ends in full screen, then ends too.
-    while (waitpid(guardian_pid, nullptr, 0) < 0 && errno == EINTR) {
+    // SIGKILL ends it even while it is stopped; the wait for it is bounded all the same.
+    kill(guardian_pid, SIGKILL);
+    for (int round = 0; round < 1000; ++round) {
+        pid_t got = waitpid(guardian_pid, nullptr, WNOHANG);
+        if (got == guardian_pid || (got < 0 && errno != EINTR)) break;
+        sleep_briefly();
     }
     guardian_pid = 0;
 }

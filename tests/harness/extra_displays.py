@@ -9,6 +9,8 @@
 Platforms on them (not registered: tests ask for them through the fixtures of
 tests/e2e/conftest.py):
   LinuxOnXorgDummy  the Linux build on XorgDummy, otherwise as platforms.LinuxPlatform.
+  LinuxOnTwoOutputs the same with two outputs side by side, the right one primary.
+  LinuxOnSecondScreen the Linux build on screen 1 of an Xvfb with two screens (DISPLAY=:N.1).
   LinuxOnWeston     the Linux build as a Wayland client of Weston (DISPLAY unset).
 """
 
@@ -53,7 +55,7 @@ Section "Screen"
     SubSection "Display"
         Depth 16
         Modes "1024x768" "640x480"
-        Virtual 1024 768
+        Virtual {virtual}
     EndSubSection
 EndSection
 """
@@ -92,11 +94,12 @@ class XorgDummy:
             return "Debian's Xorg wrapper starts Xorg only for root or a console user"
         return None
 
-    def __init__(self, folder):
+    def __init__(self, folder, virtual=(1024, 768)):
+        """virtual: the largest screen the outputs may span together."""
         self.folder = tempfile.mkdtemp(prefix="xorg-dummy-", dir=folder)
         config = os.path.join(self.folder, "xorg.conf")
         with open(config, "w") as f:
-            f.write(XORG_CONFIG)
+            f.write(XORG_CONFIG.replace("{virtual}", "%d %d" % virtual))
         os.makedirs(os.path.join(self.folder, "xorg.conf.d"))
         self.log_path = os.path.join(self.folder, "Xorg.log")
         self.process, number = start_display_server(
@@ -130,6 +133,59 @@ def crtc_mode(display_name):
         x.close()
 
 
+def output_modes(display_name):
+    """{output name: (x, y, width, height)} of every output that shows a mode, through RandR."""
+    x = xlib_display.Display(display_name)
+    try:
+        root = x.screen().root
+        resources = randr.get_screen_resources(root)
+        found = {}
+        for output in resources.outputs:
+            info = randr.get_output_info(x, output, resources.config_timestamp)
+            if not info.crtc:
+                continue
+            crtc = randr.get_crtc_info(x, info.crtc, resources.config_timestamp)
+            if crtc.mode:
+                found[info.name] = (crtc.x, crtc.y, crtc.width, crtc.height)
+        return found
+    finally:
+        x.close()
+
+
+def set_output(display_name, name, x, y, size, primary=False):
+    """Shows the mode of the given size (width, height) on output name at (x, y), as
+    `xrandr --addmode NAME WxH --output NAME --mode WxH --pos XxY [--primary]` does; the screen
+    grows to hold every output (within the server's virtual size)."""
+    connection = xlib_display.Display(display_name)
+    try:
+        root = connection.screen().root
+        resources = randr.get_screen_resources(root)
+        mode = next(m.id for m in resources.modes if (m.width, m.height) == tuple(size))
+        outputs = {randr.get_output_info(connection, o, resources.config_timestamp).name: o
+                   for o in resources.outputs}
+        output = outputs[name]
+        info = randr.get_output_info(connection, output, resources.config_timestamp)
+        if mode not in info.modes:
+            randr.add_output_mode(connection, output, mode)
+        crtc = info.crtc or info.crtcs[0]
+        shown = output_modes(display_name)
+        shown[name] = (x, y, *size)
+        width = max(left + w for left, _, w, _ in shown.values())
+        height = max(top + h for _, top, _, h in shown.values())
+        geometry = root.get_geometry()
+        if (width, height) != (geometry.width, geometry.height):
+            randr.set_screen_size(root, width, height, width * 254 // 960, height * 254 // 960)
+        reply = randr.set_crtc_config(connection, crtc, resources.config_timestamp, x, y, mode,
+                                      randr.Rotate_0, [output])
+        if reply.status != 0:
+            raise Failure(f"RandR refused {size} at {(x, y)} on {name}: status {reply.status}")
+        if primary:
+            randr.set_output_primary(root, output)
+        connection.sync()
+    finally:
+        connection.close()
+
+
 class LinuxOnXorgDummy(LinuxPlatform):
     """The Linux build on Xorg's dummy driver: 1024x768 at 16 bits, 640x480 offered."""
 
@@ -139,9 +195,12 @@ class LinuxOnXorgDummy(LinuxPlatform):
     def unavailable(cls):
         return XorgDummy.unavailable()
 
+    # The largest screen its outputs may span together.
+    virtual = (1024, 768)
+
     def __init__(self, tmp):
         Platform.__init__(self, "1024x768x16", tmp)
-        self.server = XorgDummy(self.tmp)
+        self.server = XorgDummy(self.tmp, self.virtual)
         try:
             self.desktop = Desktop(self.server.display)
         except BaseException:
@@ -150,6 +209,62 @@ class LinuxOnXorgDummy(LinuxPlatform):
 
     def mode(self):
         return crtc_mode(self.server.display)
+
+
+class LinuxOnTwoOutputs(LinuxOnXorgDummy):
+    """LinuxOnXorgDummy with two outputs side by side, 1024x768 each, the right one (DUMMY1)
+    primary: the full-screen window goes to the left one (DUMMY0), at the screen's corner."""
+
+    name = "linux-xorg-dummy-two-outputs"
+    virtual = (2048, 768)
+    LEFT, RIGHT = "DUMMY0", "DUMMY1"
+
+    def __init__(self, tmp):
+        super().__init__(tmp)
+        try:
+            set_output(self.server.display, self.RIGHT, 1024, 0, (1024, 768), primary=True)
+            self.desktop.x.sync()
+        except BaseException:
+            self.close()
+            raise
+
+    def modes(self):
+        """{output: (width, height)} of the two outputs."""
+        return {name: (w, h) for name, (_, _, w, h) in output_modes(self.server.display).items()}
+
+    def set_mode(self, name, size):
+        """The user's own mode change of one output (its place stays)."""
+        x, y, _, _ = output_modes(self.server.display)[name]
+        set_output(self.server.display, name, x, y, size)
+
+
+class LinuxOnSecondScreen(LinuxPlatform):
+    """The Linux build on screen 1 of an Xvfb with two screens (DISPLAY=:N.1): screen 0 is
+    1024x768 at 24 bits, screen 1 640x480 at 16 bits, which offers the program's full-screen mode.
+    Its desktop is screen 1's; first_screen is a client on screen 0."""
+
+    name = "linux-second-screen"
+
+    def __init__(self, tmp):
+        Platform.__init__(self, "640x480x16", tmp)
+        self.server = XServer("1024x768x24", ("-screen", "1", "640x480x16"), log_dir=self.tmp)
+        try:
+            self.desktop = Desktop(self.server.display + ".1")
+            self.first_screen = Desktop(self.server.display + ".0")
+        except BaseException:
+            self.server.stop()
+            raise
+
+    def close(self):
+        try:
+            super().close()
+        finally:
+            self.first_screen.close()
+
+    def environment(self, env=None):
+        result = display_environment(self.server.display + ".1")
+        result.update(env or {})
+        return result
 
 
 WESTON_CONFIG = """\

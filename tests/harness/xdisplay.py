@@ -84,6 +84,18 @@ def start_display_server(command, output_path, timeout):
     return process, (got.strip().decode() if got.strip().isdigit() else None)
 
 
+def write_xauthority(path, cookie):
+    """An authority file (as xauth writes it) with one MIT-MAGIC-COOKIE-1 for every display:
+    an X server started with -auth path takes only clients that present cookie."""
+    def counted(data):
+        return len(data).to_bytes(2, "big") + data
+    family_wild = 0xFFFF
+    with open(path, "wb") as f:
+        f.write(family_wild.to_bytes(2, "big") + counted(b"") + counted(b"")
+                + counted(b"MIT-MAGIC-COOKIE-1") + counted(cookie))
+    os.chmod(path, 0o600)
+
+
 class XServer:
     """A private Xvfb. screen is WIDTHxHEIGHTxDEPTH, e.g. "640x480x16"."""
 
@@ -310,6 +322,12 @@ class Desktop:
         message = xevent.ClientMessage(window=w, client_type=self.atom("WM_PROTOCOLS"),
                                        data=(32, [delete, X.CurrentTime, 0, 0, 0]))
         w.send_event(message, event_mask=X.NoEventMask)
+        self.x.sync()
+
+    def kill_client(self, window):
+        """XKillClient: the server closes the connection of the client that made the window,
+        as xkill and a window manager's kill do; the server and its other clients stay."""
+        self._window(window).kill_client()
         self.x.sync()
 
     def sync(self, window, rounds=6, timeout=20.0):
