@@ -32,18 +32,24 @@ void release_held_keys();
 // ---- The GL library (sdl_gl.cpp) ----
 // SDL unloads its GL library with the last GL window and loads it again in the next one, with a
 // hidden window and context of its own to read the GLX extensions: at every display-mode switch.
-// After SDL_Init: a reference of our own keeps it loaded for the run, taken by the next fork
-// (the start question's box) or the first window, whichever comes first.
+// After SDL_Init: a reference of our own keeps it loaded for the run, taken while the first
+// message box (the start question) is up or at the first window, whichever comes first.
 void keep_gl_library_loaded();
-// Takes that reference now, if not yet taken.
+// Takes that reference now, if not yet taken (after keep_gl_library_loaded).
 void hold_gl_library();
+
+// ---- Message boxes (sdl_message_box.cpp) ----
+// Whether this process was started to show one message box (main then runs it, nothing else).
+bool is_message_box_process(int argc, char** argv);
+// Shows the box its command line describes, writes the answer to the program, and ends.
+int run_message_box_process(int argc, char** argv);
 
 // ---- Signals (sdl_signals.cpp) ----
 // SIGTERM, SIGINT, SIGHUP and SIGQUIT from now on ask the program to close; a second one ends it
 // at once. SIGPIPE is ignored: a write to a reader that has gone just fails.
 void install_quit_signals();
 bool quit_signal_arrived();
-// Around SDL_ShowMessageBox: a quit signal meanwhile ends the box's process.
+// Around a message box's process: a quit signal meanwhile ends it, with its process group.
 void begin_message_box();
 void end_message_box();
 // What native_message_box gives once a quit signal came: with no window it ends the process
@@ -114,7 +120,8 @@ void forget_full_screen_window(SDL_Window* window);
 void leave_full_screen_unseen(SDL_Window* window, void (*after_mode)());
 
 // ---- Video driver (sdl_video_driver.cpp) ----
-// Before SDL_Init: the driver and hints that work here.
-void choose_video_driver();
+// Before SDL_Init: the driver and hints that work here; false, with a line on standard error,
+// when there is no display to show anything on or the driver asked for shows nothing.
+bool choose_video_driver();
 // After SDL_Init: true, with a line on standard error, for a driver that shows nothing.
 bool refuse_invisible_video_driver();

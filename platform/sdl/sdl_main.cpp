@@ -24,9 +24,10 @@ void open_closed_standard_streams()
 
 }  // namespace
 
-int main(int, char**)
+int main(int argc, char** argv)
 {
     open_closed_standard_streams();
+    if (is_message_box_process(argc, argv)) return run_message_box_process(argc, argv);
     // Image lines survive a session that hangs or is killed, even into a pipe or a file.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     // Closing the window is a WM_SYSCOMMAND for the program to handle, not a quit of its own.
@@ -37,7 +38,7 @@ int main(int, char**)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window procedure decides about the screen saver (SC_SCREENSAVE), not SDL_Init.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    choose_video_driver();
+    if (!choose_video_driver()) return 1;
     install_quit_signals();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "nightwalk: cannot start the video system: %s\n", SDL_GetError());

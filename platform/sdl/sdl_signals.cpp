@@ -20,8 +20,8 @@
 
 namespace {
 
-// Shared with forked children (MAP_SHARED): a message box child writes its pid here, where the
-// parent's signal handler finds it, and sees a signal that came before it was ready.
+// Shared with forked children (MAP_SHARED): the message box's process writes its pid here, where
+// the parent's signal handler finds it, and sees a signal that came before it was ready.
 struct SharedSignalState {
     std::atomic<int> quit_signal;  // the first quit signal, 0 before
     std::atomic<int> box_child;    // pid of the child showing the box up now, 0 when none
@@ -46,8 +46,12 @@ extern "C" void on_quit_signal(int number)
         raise(number);
         return;
     }
+    // The box's process and whatever it started (zenity) are a process group of their own.
     int child = state->box_child.load();
-    if (box_showing && child > 0) kill(child, SIGTERM);
+    if (box_showing && child > 0) {
+        kill(-child, SIGKILL);
+        kill(child, SIGKILL);  // before its setpgid
+    }
 }
 
 // Out of full screen the process stops at once, wherever it is (in a message box too). In full
@@ -62,8 +66,8 @@ extern "C" void on_stop_signal(int)
     errno = saved;
 }
 
-// Runs in every forked child. SDL shows its X11 box in one (and starts zenity in one on Wayland):
-// it must not handle our signals, must not outlive us, and must not show a box once we are ending.
+// Runs in every forked child (the message box's process, the mode guardian, SDL's own): it must
+// not handle our signals, must not outlive us, and must not show a box once we are ending.
 void in_forked_child()
 {
     for (int number : quit_signals) signal(number, SIG_DFL);
