@@ -94,7 +94,11 @@ void sync_x_connection();
 // desktop's (another copy in full screen may have recorded it), and a guardian process that
 // sets it again if the program dies before restore_desktop_mode. Nothing for other drivers.
 void note_desktop_mode(int full_width, int full_height);
-// After SDL left full screen: the desktop's mode (SDL's own idea may be another copy's mode).
+// Shows a mode of width x height (the refresh nearest to refresh) on the CRTC that shows
+// display 0: the layer's own switch into full screen, after note_desktop_mode. True once it
+// is shown (also on a screen without RandR that has only that size).
+bool show_full_screen_mode(int width, int height, int refresh);
+// After full screen: the desktop's mode (SDL's own idea may be another copy's mode).
 void restore_desktop_mode();
 // The switch noted did not happen.
 void forget_desktop_mode();
@@ -107,17 +111,28 @@ void end_mode_guardian();
 // is copied, which cost about 20 ms at the first switch to full screen.
 void start_mode_guardian();
 
-// ---- Full screen on X11 (sdl_x11_full_screen.cpp); each does SDL's own on other drivers ----
-// A full-screen window still hidden: under a window manager that supports full screen, made so
-// that the manager's move to full screen ends SDL's wait at once.
-void place_full_screen_window(SDL_Window* window);
-// Once shown: a window the manager did not take to full screen goes to the screen's corner.
-void check_full_screen_place(SDL_Window* window);
+// ---- Full screen (sdl_x11_full_screen.cpp): the layer's own on X11, SDL's elsewhere ----
+// Whether full screen is the layer's here: a full-screen window is then made as a plain
+// borderless window of the mode's size at (0, 0), and adopted.
+bool full_screen_is_the_layers();
+// The window just made (still hidden) is the full-screen window of that mode.
+void adopt_full_screen_window(SDL_Window* window, const SDL_DisplayMode& mode);
+// Whether the window is full screen (the layer's or SDL's).
+bool is_full_screen_window(SDL_Window* window);
+// SDL_ShowWindow; for the layer's full-screen window the mode is switched first and the window
+// marked full screen for a window manager, with no wait for either.
+void show_full_screen_window(SDL_Window* window);
+// Out of full screen (the window stays where it is); after_mode (may be null) runs once the
+// mode may be restored.
+void leave_full_screen(SDL_Window* window, void (*after_mode)());
 // Before the window is destroyed.
 void forget_full_screen_window(SDL_Window* window);
-// SDL_SetWindowFullscreen(window, 0) without SDL's wait; after_mode (may be null) runs once SDL
-// has restored its mode, before the window is back on the screen.
-void leave_full_screen_unseen(SDL_Window* window, void (*after_mode)());
+// The layer's full-screen window's mode; false for any other window.
+bool full_screen_window_mode(SDL_Window* window, SDL_DisplayMode* mode);
+// Around a stop (SIGTSTP): the window hidden with the desktop's mode back, then shown again in
+// full screen at mode.
+void suspend_full_screen(SDL_Window* window);
+void resume_full_screen(SDL_Window* window, const SDL_DisplayMode& mode);
 
 // ---- Video driver (sdl_video_driver.cpp) ----
 // Before SDL_Init: the driver and hints that work here; false, with a line on standard error,

@@ -174,7 +174,7 @@ void stop_if_asked()
     stop_asked = 0;
     SDL_Window* full = nullptr;
     for (SDL_Window* window : windows) {
-        if (window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) full = window;
+        if (is_full_screen_window(window)) full = window;
     }
     if (full == nullptr) {
         kill(getpid(), SIGSTOP);
@@ -182,18 +182,12 @@ void stop_if_asked()
     }
     // The window goes too, so nothing of ours covers the terminal while we are stopped.
     SDL_DisplayMode mode{};
-    SDL_GetWindowDisplayMode(full, &mode);
-    SDL_SetWindowFullscreen(full, 0);
-    restore_desktop_mode();
-    SDL_HideWindow(full);
+    if (!full_screen_window_mode(full, &mode)) SDL_GetWindowDisplayMode(full, &mode);
+    suspend_full_screen(full);
     sync_x_connection();
     full_screen_shown = 0;
     kill(getpid(), SIGSTOP);
     // Continued: full screen again, as before the stop.
-    note_desktop_mode(mode.w, mode.h);
-    SDL_ShowWindow(full);
-    SDL_SetWindowFullscreen(full, SDL_WINDOW_FULLSCREEN);
-    SDL_RaiseWindow(full);
-    SDL_SetWindowInputFocus(full);
+    resume_full_screen(full, mode);
     full_screen_shown = 1;
 }
