@@ -36,6 +36,9 @@ int main(int argc, char** argv)
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Signals are the layer's own (sdl_signals.cpp): they close the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // sdl2-compat asks SDL 3 to wait, in 10 ms sleeps, for each window's show, move and resize
+    // to be done: nothing of the layer needs that, and a switch of mode paid 20 ms a window.
+    SDL_SetHintWithPriority("SDL_VIDEO_SYNC_WINDOW_OPERATIONS", "0", SDL_HINT_OVERRIDE);
     // The window procedure decides about the screen saver (SC_SCREENSAVE), not SDL_Init.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (!choose_video_driver()) return 1;

@@ -46,15 +46,16 @@ Uint32 sdl_icon(NativeBoxIcon icon)
 }
 
 // The command line of the box's process: the flag, the answer's descriptor, the program's pid,
-// the box's flags, caption and text, then each button's label, answer and flags.
-std::vector<std::string> box_arguments(const NativeBox& box, int answer_fd)
+// its video driver, the box's flags, caption and text, then each button's label, answer and flags.
+std::vector<std::string> box_arguments(const NativeBox& box)
 {
     int count = box.button_count < 1 ? 1 : box.button_count > 3 ? 3 : box.button_count;
     std::vector<std::string> arguments = {
         "nightwalk",
         box_process_flag,
-        std::to_string(answer_fd),
+        "-1",  // the answer's descriptor, set when the process is started
         std::to_string(getpid()),
+        SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "",
         std::to_string(sdl_icon(box.icon) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT),
         box.caption != nullptr ? box.caption : "",
         box.text != nullptr ? box.text : "",
@@ -73,22 +74,45 @@ std::vector<std::string> box_arguments(const NativeBox& box, int answer_fd)
     return arguments;
 }
 
-// Runs the box's process, returns what it answered; false when it ended without an answer
-// (a quit signal ended it, or it could not start).
-bool run_box_process(const NativeBox& box, BoxAnswer* answer)
+enum class BoxRun { answered, ended, not_started };
+const int exec_failed = 127;
+
+// Shows the box its command line describes (box_arguments' list) with SDL.
+BoxAnswer show_box(char** argv, int argc)
+{
+    const int first_button = 8;
+    BoxAnswer answer{};
+    answer.pressed = -1;
+    SDL_MessageBoxButtonData buttons[3] = {};
+    int count = (argc - first_button) / 3;
+    for (int i = 0; i < count && i < 3; ++i) {
+        buttons[i].text = argv[first_button + 3 * i];
+        buttons[i].buttonid = std::atoi(argv[first_button + 1 + 3 * i]);
+        buttons[i].flags = static_cast<Uint32>(std::strtoul(argv[first_button + 2 + 3 * i], nullptr, 10));
+    }
+    SDL_MessageBoxData data{};
+    data.flags = static_cast<Uint32>(std::strtoul(argv[5], nullptr, 10));
+    data.title = argv[6];
+    data.message = argv[7];
+    data.numbuttons = count < 3 ? count : 3;
+    data.buttons = buttons;
+    answer.shown = SDL_ShowMessageBox(&data, &answer.pressed);
+    if (answer.shown != 0) SDL_strlcpy(answer.error, SDL_GetError(), sizeof answer.error);
+    return answer;
+}
+
+// Runs the box's process: it answered, ended without an answer (a quit signal ended it), or
+// could not be started at all.
+BoxRun run_box_process(std::vector<std::string> arguments, BoxAnswer* answer)
 {
     char binary[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", binary, sizeof binary - 1);
     int ends[2];
-    if (length <= 0 || pipe2(ends, O_CLOEXEC) != 0) {
-        std::snprintf(answer->error, sizeof answer->error, "cannot start its process: %s",
-                      std::strerror(errno));
-        return false;
-    }
+    if (length <= 0 || pipe2(ends, O_CLOEXEC) != 0) return BoxRun::not_started;
     binary[length] = '\0';
     // Everything the child needs is made before the fork: it only calls async-signal-safe
     // functions up to its exec.
-    std::vector<std::string> arguments = box_arguments(box, ends[1]);
+    arguments[2] = std::to_string(ends[1]);
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(&argument[0]);
     argv.push_back(nullptr);
@@ -103,10 +127,11 @@ bool run_box_process(const NativeBox& box, BoxAnswer* answer)
         if (getppid() != program) _exit(1);
         fcntl(ends[1], F_SETFD, 0);
         execv(binary, argv.data());
-        _exit(127);
+        _exit(exec_failed);
     }
     close(ends[1]);
     bool answered = false;
+    int status = 0;
     if (child > 0) {
         setpgid(child, child);  // whichever of the two runs first
         // The GL library loads now rather than after the answer: the first frame comes sooner.
@@ -120,17 +145,14 @@ bool run_box_process(const NativeBox& box, BoxAnswer* answer)
             got += static_cast<size_t>(count);
         }
         answered = got == sizeof *answer;
-        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    if (child < 0)
-        std::snprintf(answer->error, sizeof answer->error, "cannot start its process: %s",
-                      std::strerror(errno));
-    else if (!answered)
-        std::snprintf(answer->error, sizeof answer->error, "its process ended without an answer");
     close(ends[0]);
     end_message_box();
-    return answered;
+    if (answered) return BoxRun::answered;
+    bool started = child > 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == exec_failed);
+    return started ? BoxRun::ended : BoxRun::not_started;
 }
 
 // In the box's process: the program asked it to go, or died. Everything in the group goes.
@@ -146,10 +168,21 @@ int native_message_box(const NativeBox* box)
 {
     // A box asked for while the program is being ended by a signal is not shown at all.
     if (quit_signal_arrived()) return answer_after_quit_signal();
+    std::vector<std::string> arguments = box_arguments(*box);
     BoxAnswer answer{};
-    bool answered = run_box_process(*box, &answer);
+    BoxRun run = run_box_process(arguments, &answer);
     if (quit_signal_arrived()) return answer_after_quit_signal();
-    if (!answered || answer.shown != 0) {
+    if (run == BoxRun::not_started) {
+        // No process of its own (no /proc to find the binary by, say): SDL shows it from here.
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(&argument[0]);
+        answer = show_box(argv.data(), static_cast<int>(argv.size()));
+        if (quit_signal_arrived()) return answer_after_quit_signal();
+    } else if (run == BoxRun::ended) {
+        answer.shown = -1;
+        SDL_strlcpy(answer.error, "its process ended without an answer", sizeof answer.error);
+    }
+    if (answer.shown != 0) {
         answer.error[sizeof answer.error - 1] = '\0';
         std::fprintf(stderr, "nightwalk: SDL could not show a message box: %s\n", answer.error);
         return NATIVE_BOX_FAILED;
@@ -168,7 +201,7 @@ bool is_message_box_process(int argc, char** argv)
 
 int run_message_box_process(int argc, char** argv)
 {
-    if (argc < 7 || (argc - 7) % 3 != 0 || argc > 7 + 3 * 3) return 2;
+    if (argc < 8 || (argc - 8) % 3 != 0 || argc > 8 + 3 * 3) return 2;
     int answer_fd = std::atoi(argv[2]);
     pid_t program = static_cast<pid_t>(std::atol(argv[3]));
     struct sigaction action = {};
@@ -177,29 +210,23 @@ int run_message_box_process(int argc, char** argv)
     sigaction(SIGTERM, &action, nullptr);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != program || getpgrp() != getpid()) _exit(1);  // the program has gone already
-    BoxAnswer answer{};
-    SDL_MessageBoxButtonData buttons[3] = {};
-    int count = (argc - 7) / 3;
-    for (int i = 0; i < count; ++i) {
-        buttons[i].text = argv[7 + 3 * i];
-        buttons[i].buttonid = std::atoi(argv[8 + 3 * i]);
-        buttons[i].flags = static_cast<Uint32>(std::strtoul(argv[9 + 3 * i], nullptr, 10));
-    }
-    SDL_MessageBoxData data{};
-    data.flags = static_cast<Uint32>(std::strtoul(argv[4], nullptr, 10));
-    data.title = argv[5];
-    data.message = argv[6];
-    data.numbuttons = count;
-    data.buttons = buttons;
-    // The same video driver as the program's; SDL's own signal handlers would take SIGTERM.
+    // SDL's own signal handlers would take SIGTERM.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    answer.pressed = -1;
+    // On the program's own driver; on X11 a zenity that SDL starts for the box (SDL 3 does) goes
+    // to the same X display rather than to a Wayland compositor beside it.
+    const char* driver = argv[4];
+    if (SDL_strcmp(driver, "x11") == 0) {
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("GDK_BACKEND", "x11", 1);
+    }
     // Without its video system (the display takes no new connection) SDL still tries each way
     // it has of showing a box.
-    if (choose_video_driver()) SDL_Init(SDL_INIT_VIDEO);
-    answer.shown = SDL_ShowMessageBox(&data, &answer.pressed);
-    if (answer.shown != 0) SDL_strlcpy(answer.error, SDL_GetError(), sizeof answer.error);
+    if (choose_video_driver()) {
+        if (driver[0] != '\0') SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+        SDL_Init(SDL_INIT_VIDEO);
+    }
+    BoxAnswer answer = show_box(argv, argc);
     ssize_t written = write(answer_fd, &answer, sizeof answer);
     (void)written;  // a program that has gone reads nothing
     // No SDL_Quit, no exit handlers: nothing of this process outlives it.
