@@ -27,6 +27,12 @@ bool find_sdl_mode(const NativeDisplayMode& wanted, SDL_DisplayMode* found)
     return false;
 }
 
+bool native_wayland()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && SDL_strcmp(driver, "wayland") == 0;
+}
+
 NativeDisplayMode mode_of(const SDL_DisplayMode& mode)
 {
     return {mode.w, mode.h, static_cast<int>(SDL_BITSPERPIXEL(mode.format)), mode.refresh_rate};
@@ -41,6 +47,9 @@ NativeWindow* native_realise_window(const NativeWindowSpec* request)
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (request->resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (request->borderless) flags |= SDL_WINDOW_BORDERLESS;
+    // Natively on Wayland the window has no frame of its own: SDL 2.26's libdecor frames crash at
+    // F1 (switched off by a hint), and SDL 3, which has no such hint, draws one over the picture.
+    if (native_wayland()) flags |= SDL_WINDOW_BORDERLESS;
     // SDL switches display modes only through a full-screen window.
     SDL_DisplayMode mode{};
     bool full_screen = request->full_screen != nullptr;
