@@ -1,7 +1,9 @@
 // bench/program_hooks.cpp - drives the real nightwalk (WinMain on platform_sdl and Mesa) from
 // the outside, without touching its code: SDL_ShowMessageBox and SDL_GL_SwapWindow are defined
-// here and forward to SDL (RTLD_NEXT). The box answers at once (from a child process, as SDL's
-// X11 box runs in one); every swap runs the plan named
+// here and forward to SDL (RTLD_NEXT). The box answers at once, in the process the layer shows it
+// from (the program run again), which leaves the moment of the start question's answer in a file
+// for the program; waitpid, defined here too, reads it once that process has ended. Every swap
+// runs the plan named
 // by NWBENCH_PLAN (comma-separated: off, on, f1, cg<frames>), pushing SDL key events as a user
 // would, and prints result lines (bench/result_line.h). Then it closes the window through the close button.
 // NWBENCH_CG_SPANS makes start-up (answer to first swap) and each F1 switch (the last swap of
@@ -37,6 +39,14 @@ void* real(const char* name)
 }
 
 uint64_t answered_at = 0;  // when the start question was answered
+
+// Where the box's process leaves the moment of the answer for the program of that pid.
+std::string answer_note(pid_t program)
+{
+    const char* folder = std::getenv("TMPDIR");
+    return std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/nightwalk-bench-answer-" +
+           std::to_string(program);
+}
 void (*real_swap)(SDL_Window*) = nullptr;
 SDL_Window* replay_window = nullptr;  // the window the in-process replay swaps
 bool lighting = false;                // as the pushed L presses left it
@@ -290,16 +300,37 @@ extern "C" int SDL_ShowMessageBox(const SDL_MessageBoxData* box, int* button_id)
     for (int i = 0; i < box->numbuttons; ++i) {
         if (std::strcmp(box->buttons[i].text, wanted) == 0) *button_id = box->buttons[i].buttonid;
     }
-    // SDL's X11 box runs in a child process, and the program may work while it is up (it loads
-    // SDL's GL library then): the box is answered at once, by a child that ends at once.
-    pid_t child = fork();
-    if (child == 0) _exit(0);
-    if (child > 0) waitpid(child, nullptr, 0);
     if (start_question) {
-        answered_at = bench_now_ns();
-        callgrind_span_begin();
+        FILE* note = std::fopen(answer_note(getppid()).c_str(), "w");
+        if (note != nullptr) {
+            std::fprintf(note, "%llu\n", static_cast<unsigned long long>(bench_now_ns()));
+            std::fclose(note);
+        }
     }
     return 0;
+}
+
+// The layer waits for its box's process after reading the answer.
+extern "C" pid_t waitpid(pid_t pid, int* status, int options)
+{
+    static auto real_waitpid = reinterpret_cast<pid_t (*)(pid_t, int*, int)>(real("waitpid"));
+    pid_t ended = real_waitpid(pid, status, options);
+    if (ended > 0 && answered_at == 0) {
+        std::string path = answer_note(getpid());
+        unsigned long long at = 0;
+        FILE* note = std::fopen(path.c_str(), "r");
+        // From when the program has the answer (the box may answer before the program's GL
+        // library is loaded: a person takes longer).
+        if (note != nullptr && std::fscanf(note, "%llu", &at) == 1 && at != 0) {
+            answered_at = std::max<uint64_t>(at, bench_now_ns());
+            callgrind_span_begin();
+        }
+        if (note != nullptr) {
+            std::fclose(note);
+            std::remove(path.c_str());
+        }
+    }
+    return ended;
 }
 
 extern "C" void SDL_GL_SwapWindow(SDL_Window* window)

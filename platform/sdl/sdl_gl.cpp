@@ -1,7 +1,5 @@
 // platform/sdl/sdl_gl.cpp - GL contexts, buffer swaps and GL entry points on SDL2's GL support,
 // and SDL's GL library kept loaded for the whole run.
-#include <pthread.h>
-
 #include <cstdlib>
 
 #include "platform/sdl/sdl_internal.h"
@@ -10,20 +8,11 @@ namespace {
 
 bool gl_library_asked = false;  // our own reference asked for, once
 bool gl_library_held = false;   // and taken
-bool load_at_next_fork = false;
 
 void release_gl_library()
 {
     if (gl_library_held) SDL_GL_UnloadLibrary();
     gl_library_held = false;
-}
-
-// Runs in this process right after a fork: SDL's message box (the start question) runs in a
-// child process on X11, and a zenity box is one on Wayland, so the library loads while the
-// question is on screen rather than after it is answered.
-void load_while_the_child_runs()
-{
-    if (load_at_next_fork && address_space_unlimited()) hold_gl_library();
 }
 
 SDL_GLContext sdl_context(NativeContext* context)
@@ -35,15 +24,12 @@ SDL_GLContext sdl_context(NativeContext* context)
 
 void keep_gl_library_loaded()
 {
-    load_at_next_fork = true;
-    pthread_atfork(nullptr, load_while_the_child_runs, nullptr);
     // Before SDL_Quit (registered earlier, so run later), which leaves a loaded library loaded.
     std::atexit(release_gl_library);
 }
 
 void hold_gl_library()
 {
-    load_at_next_fork = false;
     if (gl_library_asked) return;
     gl_library_asked = true;
     // A failure is SDL_CreateWindow's to report: it tries again and fails where it always did.

@@ -32,18 +32,24 @@ void release_held_keys();
 // ---- The GL library (sdl_gl.cpp) ----
 // SDL unloads its GL library with the last GL window and loads it again in the next one, with a
 // hidden window and context of its own to read the GLX extensions: at every display-mode switch.
-// After SDL_Init: a reference of our own keeps it loaded for the run, taken by the next fork
-// (the start question's box) or the first window, whichever comes first.
+// After SDL_Init: a reference of our own keeps it loaded for the run, taken while the first
+// message box (the start question) is up or at the first window, whichever comes first.
 void keep_gl_library_loaded();
-// Takes that reference now, if not yet taken.
+// Takes that reference now, if not yet taken (after keep_gl_library_loaded).
 void hold_gl_library();
+
+// ---- Message boxes (sdl_message_box.cpp) ----
+// Whether this process was started to show one message box (main then runs it, nothing else).
+bool is_message_box_process(int argc, char** argv);
+// Shows the box its command line describes, writes the answer to the program, and ends.
+int run_message_box_process(int argc, char** argv);
 
 // ---- Signals (sdl_signals.cpp) ----
 // SIGTERM, SIGINT, SIGHUP and SIGQUIT from now on ask the program to close; a second one ends it
 // at once. SIGPIPE is ignored: a write to a reader that has gone just fails.
 void install_quit_signals();
 bool quit_signal_arrived();
-// Around SDL_ShowMessageBox: a quit signal meanwhile ends the box's process.
+// Around a message box's process: a quit signal meanwhile ends it, with its process group.
 void begin_message_box();
 void end_message_box();
 // What native_message_box gives once a quit signal came: with no window it ends the process
@@ -89,6 +95,10 @@ void sync_x_connection();
 // to set again if the program dies before restore_desktop_mode. Nothing for other drivers.
 void note_desktop_mode(SDL_Window* full_screen_window);
 // After SDL left full screen: the desktop's mode (SDL's own idea may be another copy's mode).
+// Shows a mode of width x height (the refresh nearest to refresh) on the output note_desktop_mode
+// recorded (else the one at the screen's corner): the layer's own switch into full screen. True
+// once it is shown (also on a screen without RandR that has only that size).
+bool show_full_screen_mode(int width, int height, int refresh);
 void restore_desktop_mode();
 // The switch noted did not happen.
 void forget_desktop_mode();
@@ -119,20 +129,30 @@ bool address_space_for_gl();
 // a driver that fails there would take the question with it).
 bool address_space_unlimited();
 
-// ---- Full screen on X11 (sdl_x11_full_screen.cpp); each does SDL's own on other drivers ----
-// A full-screen window still hidden: under a window manager that supports full screen, made so
-// that the manager's move to full screen ends SDL's wait at once.
-void place_full_screen_window(SDL_Window* window);
-// Once shown: a window the manager did not take to full screen goes to the screen's corner.
-void check_full_screen_place(SDL_Window* window);
+// ---- Full screen (sdl_x11_full_screen.cpp): the layer's own on X11, SDL's elsewhere ----
+// Whether full screen is the layer's here: a full-screen window is then made as a plain
+// borderless window of the mode's size at (0, 0), and adopted.
+bool full_screen_is_the_layers();
+// The window just made (still hidden) is the full-screen window of that mode.
+void adopt_full_screen_window(SDL_Window* window, const SDL_DisplayMode& mode);
+// Whether the window is full screen (the layer's or SDL's).
+bool is_full_screen_window(SDL_Window* window);
+// SDL_ShowWindow; for the layer's full-screen window the mode is switched first and the window
+// marked full screen for a window manager, with no wait for either.
+void show_full_screen_window(SDL_Window* window);
+// Out of full screen (the window stays where it is); after_mode (may be null) runs once the
+// mode may be restored.
+void leave_full_screen(SDL_Window* window, void (*after_mode)());
 // Before the window is destroyed.
 void forget_full_screen_window(SDL_Window* window);
-// SDL_SetWindowFullscreen(window, 0) without SDL's wait; after_mode (may be null) runs once SDL
-// has restored its mode, before the window is back on the screen.
-void leave_full_screen_unseen(SDL_Window* window, void (*after_mode)());
+// Around a stop (SIGTSTP): the window hidden with the desktop's mode back, then shown again in
+// full screen, in the mode it had.
+void suspend_full_screen(SDL_Window* window);
+void resume_full_screen(SDL_Window* window);
 
 // ---- Video driver (sdl_video_driver.cpp) ----
-// Before SDL_Init: the driver and hints that work here.
-void choose_video_driver();
+// Before SDL_Init: the driver and hints that work here; false, with a line on standard error,
+// when there is no display to show anything on or the driver asked for shows nothing.
+bool choose_video_driver();
 // After SDL_Init: true, with a line on standard error, for a driver that shows nothing.
 bool refuse_invisible_video_driver();

@@ -24,9 +24,10 @@ void open_closed_standard_streams()
 
 }  // namespace
 
-int main(int, char**)
+int main(int argc, char** argv)
 {
     open_closed_standard_streams();
+    if (is_message_box_process(argc, argv)) return run_message_box_process(argc, argv);
     // Before anything takes descriptors, threads or memory (sdl_x11_modes.cpp).
     start_mode_guardian();
     fit_threads_to_process_limit();
@@ -38,9 +39,12 @@ int main(int, char**)
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Signals are the layer's own (sdl_signals.cpp): they close the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // sdl2-compat asks SDL 3 to wait, in 10 ms sleeps, for each window's show, move and resize
+    // to be done: nothing of the layer needs that, and a switch of mode paid 20 ms a window.
+    SDL_SetHintWithPriority("SDL_VIDEO_SYNC_WINDOW_OPERATIONS", "0", SDL_HINT_OVERRIDE);
     // The window procedure decides about the screen saver (SC_SCREENSAVE), not SDL_Init.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    choose_video_driver();
+    if (!choose_video_driver()) return 1;
     keep_to_named_x_screen();
     install_quit_signals();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {

@@ -20,8 +20,8 @@
 
 namespace {
 
-// Shared with forked children (MAP_SHARED): a message box child writes its pid here, where the
-// parent's signal handler finds it, and sees a signal that came before it was ready.
+// Shared with forked children (MAP_SHARED): the message box's process writes its pid here, where
+// the parent's signal handler finds it, and sees a signal that came before it was ready.
 struct SharedSignalState {
     std::atomic<int> quit_signal;  // the first quit signal, 0 before
     std::atomic<int> box_child;    // pid of the child showing the box up now, 0 when none
@@ -46,9 +46,13 @@ extern "C" void on_quit_signal(int number)
         raise(number);
         return;
     }
+    // The box's process and whatever it started (zenity) are a process group of their own.
     int child = state->box_child.load();
-    if (box_showing && child > 0) kill(child, SIGTERM);
-    // SDL shows the box in this process where it cannot fork or make a pipe (process or file
+    if (box_showing && child > 0) {
+        kill(-child, SIGKILL);
+        kill(child, SIGKILL);  // before its setpgid
+    }
+    // SDL shows the box in this process where no box process could start (process or file
     // limits), and nothing here can end its wait: the box goes with the program, at once. (A box
     // child not started yet sees the signal and ends itself.)
     if (box_showing && child <= 0) _exit(0);
@@ -66,8 +70,8 @@ extern "C" void on_stop_signal(int)
     errno = saved;
 }
 
-// Runs in every forked child. SDL shows its X11 box in one (and starts zenity in one on Wayland):
-// it must not handle our signals, must not outlive us, and must not show a box once we are ending.
+// Runs in every forked child (the message box's process, the mode guardian, SDL's own): it must
+// not handle our signals, must not outlive us, and must not show a box once we are ending.
 void in_forked_child()
 {
     for (int number : quit_signals) signal(number, SIG_DFL);
@@ -174,24 +178,18 @@ void stop_if_asked()
     stop_asked = 0;
     SDL_Window* full = nullptr;
     for (SDL_Window* window : windows) {
-        if (window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) full = window;
+        if (is_full_screen_window(window)) full = window;
     }
     if (full == nullptr) {
         kill(getpid(), SIGSTOP);
         return;
     }
     // The window goes too, so nothing of ours covers the terminal while we are stopped.
-    SDL_SetWindowFullscreen(full, 0);
-    restore_desktop_mode();
-    SDL_HideWindow(full);
+    suspend_full_screen(full);
     sync_x_connection();
     full_screen_shown = 0;
     kill(getpid(), SIGSTOP);
     // Continued: full screen again, as before the stop.
-    note_desktop_mode(full);
-    SDL_ShowWindow(full);
-    SDL_SetWindowFullscreen(full, SDL_WINDOW_FULLSCREEN);
-    SDL_RaiseWindow(full);
-    SDL_SetWindowInputFocus(full);
+    resume_full_screen(full);
     full_screen_shown = 1;
 }

@@ -27,6 +27,12 @@ bool find_sdl_mode(const NativeDisplayMode& wanted, SDL_DisplayMode* found)
     return false;
 }
 
+bool native_wayland()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && SDL_strcmp(driver, "wayland") == 0;
+}
+
 NativeDisplayMode mode_of(const SDL_DisplayMode& mode)
 {
     return {mode.w, mode.h, static_cast<int>(SDL_BITSPERPIXEL(mode.format)), mode.refresh_rate};
@@ -42,17 +48,29 @@ NativeWindow* native_realise_window(const NativeWindowSpec* request)
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (request->resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (request->borderless) flags |= SDL_WINDOW_BORDERLESS;
+    // Natively on Wayland the window has no frame of its own: SDL 2.26's libdecor frames crash at
+    // F1 (switched off by a hint), and SDL 3, which has no such hint, draws one over the picture.
+    if (native_wayland()) flags |= SDL_WINDOW_BORDERLESS;
     // SDL switches display modes only through a full-screen window.
     SDL_DisplayMode mode{};
     bool full_screen = request->full_screen != nullptr;
     if (full_screen && !find_sdl_mode(*request->full_screen, &mode)) return nullptr;
-    if (full_screen) flags |= SDL_WINDOW_FULLSCREEN;
+    // On X11 the layer switches the mode itself: SDL gets a borderless window of its size.
+    bool ours = full_screen && full_screen_is_the_layers();
+    int x = request->x, y = request->y, width = request->width, height = request->height;
+    if (ours) {
+        flags |= SDL_WINDOW_BORDERLESS;
+        x = y = 0;
+        width = mode.w;
+        height = mode.h;
+    } else if (full_screen) {
+        flags |= SDL_WINDOW_FULLSCREEN;
+    }
     // A GL driver that cannot load shows here first, as an X error from SDL's probe of it.
     begin_x_creation();
-    SDL_Window* window =
-        SDL_CreateWindow(request->title, request->x, request->y, request->width, request->height, flags);
+    SDL_Window* window = SDL_CreateWindow(request->title, x, y, width, height, flags);
     if (window != nullptr) note_x_window(window);
-    bool made = window != nullptr && (!full_screen || SDL_SetWindowDisplayMode(window, &mode) == 0) &&
+    bool made = window != nullptr && (ours || !full_screen || SDL_SetWindowDisplayMode(window, &mode) == 0) &&
                 !x_creation_failed();
     if (window != nullptr && !made) {
         SDL_DestroyWindow(window);
@@ -60,11 +78,9 @@ NativeWindow* native_realise_window(const NativeWindowSpec* request)
     }
     end_x_creation();
     if (window == nullptr) return nullptr;
-    if (full_screen) {
-        // Still hidden: SDL switches the mode of the window's output when it is shown.
-        note_desktop_mode(window);
-        place_full_screen_window(window);
-    }
+    // Still hidden: the output it is on is the one whose mode changes when it is shown.
+    if (full_screen) note_desktop_mode(window);
+    if (ours) adopt_full_screen_window(window, mode);
     track_window(window, true);
     return native_of(window);
 }
@@ -77,9 +93,8 @@ void native_show_window(NativeWindow* window, NativeShow how)
     case native_restore: SDL_RestoreWindow(sdl_window(window)); break;
     case native_show:
         // Before SDL switches the mode: a SIGTSTP from now on waits for the poll.
-        if (SDL_GetWindowFlags(sdl_window(window)) & SDL_WINDOW_FULLSCREEN) note_full_screen_shown(true);
-        SDL_ShowWindow(sdl_window(window));
-        check_full_screen_place(sdl_window(window));
+        if (is_full_screen_window(sdl_window(window))) note_full_screen_shown(true);
+        show_full_screen_window(sdl_window(window));
         break;
     }
 }
@@ -98,7 +113,7 @@ void native_destroy_window(NativeWindow* window)
 {
     // Keys held now stay down for the program: Windows goes on sending them to the next focus window.
     track_window(sdl_window(window), false);
-    bool full_screen = (SDL_GetWindowFlags(sdl_window(window)) & SDL_WINDOW_FULLSCREEN) != 0;
+    bool full_screen = is_full_screen_window(sdl_window(window));
     forget_full_screen_window(sdl_window(window));
     destroy_keeping_held_keys(sdl_window(window));
     if (full_screen) {
@@ -123,9 +138,8 @@ int native_list_display_modes(NativeDisplayMode* modes, int capacity, NativeDisp
 
 void native_leave_full_screen(NativeWindow* window)
 {
-    // SDL restores the mode it found at its start when no window is full screen any more; the
-    // desktop's own mode follows, while the window is still off the screen.
-    leave_full_screen_unseen(sdl_window(window), restore_desktop_mode);
+    // The desktop's own mode (SDL would restore the one it found at its start).
+    leave_full_screen(sdl_window(window), restore_desktop_mode);
     note_full_screen_shown(false);
 }
 

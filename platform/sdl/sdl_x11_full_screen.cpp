@@ -1,14 +1,12 @@
-// platform/sdl/sdl_x11_full_screen.cpp - full screen on X11 without SDL 2.26's fixed waits.
-// SDL makes a shown window full screen, or takes it out of full screen, by asking the window
-// manager (_NET_WM_STATE), then polls in 10 ms sleeps, for up to 100 ms, until the window moves
-// or changes size. The layer's full-screen window is a popup that already covers the screen, so
-// it never does, and every switch waited the whole 100 ms. Two ways round it:
-// - in: a window manager that supports full screen gets the popup as a plain window one pixel
-//   from the screen's corner, and the wait ends as soon as it moves it there for full screen at
-//   SDL's request. One that refuses full screen leaves it: the popup then goes to the corner.
-// - out: the window is taken off the screen while SDL restores the mode (SDL waits only for a
-//   mapped window), then put back at once.
-// Without a window manager SDL's wait on the way in stays: nothing would move the window.
+// platform/sdl/sdl_x11_full_screen.cpp - full screen on X11, done by the layer itself. SDL binds
+// full screen to waits and states that differ between its versions: SDL 2.26 polls in 10 ms
+// sleeps for up to 100 ms until the window moves or changes size, SDL 2.28 and later until it
+// moved twice and changed size (which a popup that already covers the screen never does), and
+// SDL 3 restores the desktop's mode after 5 s unless a window manager confirms full screen
+// (none does without one). So SDL gets a plain borderless window of the mode's size at the
+// screen's corner, and the layer switches the mode through RandR (sdl_x11_modes.cpp) and marks
+// the window full screen for a window manager (_NET_WM_STATE), asking nothing and waiting for
+// nothing. On other drivers SDL's own full screen is used.
 #include "platform/sdl/sdl_internal.h"
 
 // After the layer's headers: Xlib's macros (None, Bool, Status) would clash with them.
@@ -17,13 +15,17 @@
 
 namespace {
 
-SDL_Window* placed_for_window_manager = nullptr;  // a popup put off the corner for the WM to move
+// The one full-screen window of the layer's, and its mode.
+SDL_Window* full_window = nullptr;
+SDL_DisplayMode full_mode{};
+bool full_shown = false;  // the mode is switched and the window shown
 
 bool x11_of(SDL_Window* window, Display** display, Window* x_window)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
     *display = info.info.x11.display;
     *x_window = info.info.x11.window;
     return true;
@@ -78,116 +80,155 @@ bool has_state(Display* display, Window x_window, const char* name)
     return found;
 }
 
-int ignore_x_error(Display*, XErrorEvent*)
+bool mapped(Display* display, Window x_window)
 {
-    return 0;
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, x_window, &attributes) && attributes.map_state != IsUnmapped;
 }
 
-struct OwnChange {
-    Window window;
-    bool focus;  // its focus changes too: it had the focus, which it is given back
-};
-
-Bool is_own_map_change(Display*, XEvent* event, XPointer argument)
+// Full screen on or off: a hidden window's own state property (read by the manager when it is
+// mapped), a mapped one's through the manager (EWMH), answered in the manager's own time.
+void mark_full_screen(Display* display, Window x_window, bool on)
 {
-    const OwnChange& own = *reinterpret_cast<const OwnChange*>(argument);
-    switch (event->type) {
-    case UnmapNotify: return event->xunmap.window == own.window;
-    case FocusIn:
-    case FocusOut: return own.focus && event->xfocus.window == own.window;
-    default: return False;
-    }
-}
-
-}  // namespace
-
-void place_full_screen_window(SDL_Window* window)
-{
-    Display* display = nullptr;
-    Window x_window = 0;
-    if (!x11_of(window, &display, &x_window) || !window_manager_does_full_screen(display)) return;
-    // SDL marked it full screen already, and a manager that maps it so could be done before SDL
-    // first looks at the window, which would then never change. Mapped as a plain window, it
-    // goes full screen only on SDL's request, after SDL has looked.
     Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     Atom full_screen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    if (mapped(display, x_window)) {
+        if (!window_manager_does_full_screen(display)) return;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = x_window;
+        event.xclient.message_type = state;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD, _REMOVE
+        event.xclient.data.l[1] = static_cast<long>(full_screen);
+        event.xclient.data.l[3] = 1;  // from a normal application
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureNotifyMask | SubstructureRedirectMask, &event);
+        return;
+    }
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, left = 0;
     unsigned char* data = nullptr;
     Atom kept[16];
     int kept_count = 0;
-    if (XGetWindowProperty(display, x_window, state, 0, 16, False, XA_ATOM, &type, &format, &count, &left,
+    if (XGetWindowProperty(display, x_window, state, 0, 15, False, XA_ATOM, &type, &format, &count, &left,
                            &data) == Success &&
         data != nullptr) {
         const Atom* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count && kept_count < 16; ++i) {
+        for (unsigned long i = 0; i < count && kept_count < 15; ++i) {
             if (atoms[i] != full_screen) kept[kept_count++] = atoms[i];
         }
     }
     if (data != nullptr) XFree(data);
+    if (on) kept[kept_count++] = full_screen;
     XChangeProperty(display, x_window, state, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(kept), kept_count);
-    // Still hidden: the manager maps it where it is.
-    XMoveWindow(display, x_window, 1, 0);
-    placed_for_window_manager = window;
 }
 
-void check_full_screen_place(SDL_Window* window)
+}  // namespace
+
+bool full_screen_is_the_layers()
 {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && SDL_strcmp(driver, "x11") == 0;
+}
+
+void adopt_full_screen_window(SDL_Window* window, const SDL_DisplayMode& mode)
+{
+    full_window = window;
+    full_mode = mode;
+    full_shown = false;
     Display* display = nullptr;
     Window x_window = 0;
-    if (window != placed_for_window_manager || !x11_of(window, &display, &x_window)) return;
-    placed_for_window_manager = nullptr;
-    // Marked full screen by the manager itself (SDL's own mark went before the map): it covers
-    // the screen.
-    if (has_state(display, x_window, "_NET_WM_STATE_FULLSCREEN")) return;
-    XMoveWindow(display, x_window, 0, 0);  // refused: a popup at the screen's corner
+    if (!x11_of(window, &display, &x_window)) return;
+    mark_full_screen(display, x_window, true);
     XFlush(display);
 }
 
-void forget_full_screen_window(SDL_Window* window)
+bool is_full_screen_window(SDL_Window* window)
 {
-    if (window == placed_for_window_manager) placed_for_window_manager = nullptr;
+    if (window != nullptr && window == full_window) return true;
+    return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
-void leave_full_screen_unseen(SDL_Window* window, void (*after_mode)())
+void show_full_screen_window(SDL_Window* window)
 {
+    if (window != full_window) {
+        SDL_ShowWindow(window);
+        return;
+    }
+    if (!full_shown) {
+        note_desktop_mode(window);
+        show_full_screen_mode(full_mode.w, full_mode.h, full_mode.refresh_rate);
+    }
+    full_shown = true;
     Display* display = nullptr;
     Window x_window = 0;
-    if (!x11_of(window, &display, &x_window)) {
+    bool on_x11 = x11_of(window, &display, &x_window);
+    if (on_x11) mark_full_screen(display, x_window, true);  // hidden again after a stop
+    SDL_ShowWindow(window);
+    if (!on_x11) return;
+    // Some SDL versions rewrite the state property as they map the window; a manager that does
+    // full screen is asked again (a state it has already is no change), without a wait.
+    if (!has_state(display, x_window, "_NET_WM_STATE_FULLSCREEN")) mark_full_screen(display, x_window, true);
+    if (!window_manager_does_full_screen(display)) {
+        // Nothing places it (no manager, or one that refuses full screen): the corner, on top.
+        XMoveWindow(display, x_window, 0, 0);
+        XRaiseWindow(display, x_window);
+    }
+    XFlush(display);
+}
+
+void leave_full_screen(SDL_Window* window, void (*after_mode)())
+{
+    if (window != full_window) {
         SDL_SetWindowFullscreen(window, 0);
         if (after_mode != nullptr) after_mode();
         return;
     }
-    placed_for_window_manager = nullptr;
-    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) == 0) {
-        SDL_SetWindowFullscreen(window, 0);  // SDL waits only for a shown window
-        if (after_mode != nullptr) after_mode();
+    full_window = nullptr;
+    full_shown = false;
+    Display* display = nullptr;
+    Window x_window = 0;
+    // A plain 640 x 480 window again, where it is, before the desktop's mode is back: a manager
+    // would otherwise stretch a full-screen window over the restored desktop.
+    if (x11_of(window, &display, &x_window)) {
+        mark_full_screen(display, x_window, false);
+        XFlush(display);
+    }
+    if (after_mode != nullptr) after_mode();
+}
+
+void forget_full_screen_window(SDL_Window* window)
+{
+    if (window != full_window) return;
+    full_window = nullptr;
+    full_shown = false;
+}
+
+void suspend_full_screen(SDL_Window* window)
+{
+    if (window != full_window) {
+        SDL_SetWindowFullscreen(window, 0);
+        restore_desktop_mode();
+        SDL_HideWindow(window);
         return;
     }
-    bool focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
-    XWithdrawWindow(display, x_window, DefaultScreen(display));
-    XSync(display, False);
-    // SDL restores the mode and, the window being unmapped, only rewrites its state property.
-    SDL_SetWindowFullscreen(window, 0);
-    if (after_mode != nullptr) after_mode();
-    // The unmap was ours, not the user's: SDL would take it for a minimise and a lost focus.
-    XSync(display, False);
-    XEvent event;
-    OwnChange own{x_window, focused};
-    while (XCheckIfEvent(display, &event, is_own_map_change, reinterpret_cast<XPointer>(&own))) {
+    full_shown = false;
+    SDL_HideWindow(window);
+    restore_desktop_mode();
+}
+
+void resume_full_screen(SDL_Window* window)
+{
+    if (window != full_window) {
+        note_desktop_mode(window);
+        SDL_ShowWindow(window);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+    } else {
+        show_full_screen_window(window);
     }
-    // Back on the screen, not waited for: a window manager maps it in its own time (the program
-    // destroys it next anyway), and SDL takes that map for nothing new.
-    XMapRaised(display, x_window);
-    if (focused) {
-        // Mapped at once without a window manager; with one the focus is its to give.
-        XSync(display, False);
-        int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(ignore_x_error);
-        XSetInputFocus(display, x_window, RevertToParent, CurrentTime);
-        XSync(display, False);
-        XSetErrorHandler(previous);
-    }
-    XFlush(display);
+    SDL_RaiseWindow(window);
+    SDL_SetWindowInputFocus(window);
 }

@@ -377,6 +377,67 @@ void note_desktop_mode(SDL_Window* window)
     tell_guardian();
 }
 
+bool show_full_screen_mode(int width, int height, int refresh)
+{
+    bool shown = false;
+    on_own_connection([&](Display* display) {
+        int screen = DefaultScreen(display);
+        Window root = DefaultRootWindow(display);
+        XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
+        // The output of the window's corner, whose desktop mode note_desktop_mode recorded.
+        RRCrtc crtc_id = 0;
+        if (resources != nullptr)
+            crtc_id = desktop_pending ? static_cast<RRCrtc>(desktop.crtc) : crtc_at(display, resources, 0, 0);
+        XRRCrtcInfo* crtc = crtc_id != 0 ? XRRGetCrtcInfo(display, resources, crtc_id) : nullptr;
+        if (resources == nullptr || crtc == nullptr) {
+            // No RandR to switch with (a screen of one size): it shows the mode or it does not.
+            shown = DisplayWidth(display, screen) == width && DisplayHeight(display, screen) == height;
+            if (resources != nullptr) XRRFreeScreenResources(resources);
+            return;
+        }
+        // Of the output's modes of that size, the one whose refresh is nearest.
+        XRROutputInfo* output =
+            crtc->noutput > 0 ? XRRGetOutputInfo(display, resources, crtc->outputs[0]) : nullptr;
+        RRMode best = 0;
+        double best_distance = 0;
+        for (int i = 0; output != nullptr && i < resources->nmode; ++i) {
+            const XRRModeInfo& mode = resources->modes[i];
+            bool offered = false;
+            for (int j = 0; j < output->nmode && !offered; ++j) offered = output->modes[j] == mode.id;
+            if (!offered || static_cast<int>(mode.width) != width || static_cast<int>(mode.height) != height)
+                continue;
+            double total = static_cast<double>(mode.hTotal) * mode.vTotal;
+            double rate = total > 0 ? mode.dotClock / total : 0;
+            double distance = rate > refresh ? rate - refresh : refresh - rate;
+            if (best == 0 || distance < best_distance) {
+                best = mode.id;
+                best_distance = distance;
+            }
+        }
+        if (output != nullptr) XRRFreeOutputInfo(output);
+        // The screen takes the mode's size too, as SDL's own switch does: a copy started
+        // meanwhile knows the desktop's record by it.
+        long screen_width = DisplayWidth(display, screen), screen_height = DisplayHeight(display, screen);
+        DesktopMode full{static_cast<long>(crtc_id),
+                         static_cast<long>(best),
+                         width,
+                         height,
+                         screen_width > 0 ? DisplayWidthMM(display, screen) * width / screen_width : 0,
+                         screen_height > 0 ? DisplayHeightMM(display, screen) * height / screen_height : 0,
+                         width,
+                         height};
+        if (best != 0) set_mode(display, full);
+        XSync(display, False);
+        XRRCrtcInfo* now = XRRGetCrtcInfo(display, resources, crtc_id);
+        shown = now != nullptr && static_cast<int>(now->width) == width &&
+                static_cast<int>(now->height) == height;
+        if (now != nullptr) XRRFreeCrtcInfo(now);
+        XRRFreeCrtcInfo(crtc);
+        XRRFreeScreenResources(resources);
+    });
+    return shown;
+}
+
 void restore_desktop_mode()
 {
     if (!desktop_pending) return;

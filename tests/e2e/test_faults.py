@@ -153,10 +153,15 @@ def test_a_video_driver_that_shows_nothing_is_refused(platform, source, tmp_path
 
 
 def test_without_any_display_the_program_says_so(platform, source, tmp_path):
-    """No DISPLAY, no WAYLAND_DISPLAY: SDL falls back to a driver that shows nothing."""
+    """No DISPLAY, no WAYLAND_DISPLAY, no Wayland socket where one is looked for by default:
+    the layer's own line, before SDL (SDL 2 would fall back to a driver that shows nothing,
+    SDL 3 fails its start with a line of its own)."""
     env = display_environment(platform.server.display)
     for name in ("DISPLAY", "SDL_VIDEODRIVER"):
         env.pop(name)
+    runtime = tmp_path / "runtime"
+    runtime.mkdir(mode=0o700)
+    env["XDG_RUNTIME_DIR"] = str(runtime)
     program = Program([helper("NIGHTWALK_BINARY")], source, env, str(tmp_path / "run"),
                       preload=[helper("NIGHTWALK_KEEP_MODULES")], box_log=False)
     platform.programs.append(program)

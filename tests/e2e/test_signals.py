@@ -9,6 +9,7 @@ import time
 import pytest
 
 from harness.platforms import IMAGES, START, size_lines
+from harness.xdisplay import wait_until
 from e2e_checks import session_processes
 
 SIGNALS = ["SIGTERM", "SIGINT", "SIGHUP", "SIGQUIT"]
@@ -40,6 +41,38 @@ def test_a_quit_signal_ends_the_program_like_a_close(platform, source, where, na
     left = session_processes(program.pid)
     assert not left, f"processes left running after {name}: {left}"
     assert platform.screen_size() == (640, 480)
+
+
+@pytest.mark.platforms("linux")
+def test_a_program_killed_at_the_question_takes_the_question_with_it(platform, source):
+    """SIGKILL runs no handler of the program's: the box's process (and a zenity it started)
+    goes with the program all the same, so no question is left on screen with nobody to
+    answer it, and nothing of the program's is left running."""
+    program = platform.start(source)
+    platform.wait_box(program, START)
+    os.kill(program.pid, signal.SIGKILL)
+    program.proc.wait(10)
+    wait_until(lambda: not platform.desktop.find_windows(START.caption), 10,
+               "the start question to go with the killed program")
+    wait_until(lambda: not session_processes(program.pid), 10,
+               "the program's processes to end after its SIGKILL")
+
+
+@pytest.mark.platforms("linux")
+def test_the_gl_library_loads_while_the_question_is_up(platform, source):
+    """The GL driver is loaded while the start question waits for its answer, so the first
+    frame after it comes without that wait."""
+    program = platform.start(source)
+    platform.wait_box(program, START)
+
+    def gl_loaded():
+        program.check_running("the GL library to load")
+        with open(f"/proc/{program.pid}/maps") as f:
+            return "libGLX_mesa" in f.read()
+    wait_until(gl_loaded, 20, "Mesa's GL library in the program during the question")
+    assert program.boxes()[-1]["answer"] is None, "the question went before the library loaded"
+    assert platform.desktop.find_windows(START.caption), "the question is not on screen"
+    program.kill()
 
 
 @pytest.mark.platforms("linux")

@@ -5,6 +5,7 @@ import os
 import time
 
 import numpy
+import pytest
 
 from harness.platforms import CLOSING, FALLBACK, IMAGES, START, TITLE, size_lines
 from harness.pictures import Picture
@@ -60,11 +61,17 @@ def test_native_wayland_starts_draws_and_survives_f1(weston, source, pictures):
     assert program.stdout() == eight * 2
 
 
-def test_wayland_asked_for_with_a_display_at_hand_runs_on_x11(weston, source):
-    """SDL_VIDEODRIVER=wayland while DISPLAY names an X server: the program takes X11 (where
-    everything works), so its question and window are X windows there."""
+@pytest.mark.parametrize("asked", [None, "wayland"], ids=["no driver asked", "wayland asked"])
+def test_a_display_at_hand_runs_on_x11(weston, source, asked):
+    """DISPLAY names an X server beside WAYLAND_DISPLAY, as on every Wayland desktop, with no
+    driver asked for or SDL_VIDEODRIVER=wayland: the program takes X11 (where everything works,
+    the 16-bit mode and the window's frame included), so its question and window are X windows
+    there. SDL 3 on its own would take Wayland."""
     display = weston.weston.xserver.display
-    program = weston.start(source, env={"DISPLAY": display, "SDL_VIDEODRIVER": "wayland"})
+    env = {"DISPLAY": display}
+    if asked:
+        env["SDL_VIDEODRIVER"] = asked
+    program = weston.start(source, env=env)
     desktop = weston.desktop
     box = desktop.wait_window(START.caption, alive=program.check_running)
     desktop.focus(box)
