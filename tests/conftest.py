@@ -8,7 +8,8 @@
              named platforms with their reasons (where the engine or its driver cannot do what
              the test needs); @pytest.mark.fails_on({"webkit": "fault"}) marks a known fault
              of the program there as an expected failure, strictly. NIGHTWALK_PLATFORMS=name,... runs only those
-             platforms' tests (the others are deselected): each CTest entry runs its own. The
+             platforms' tests (the others are deselected), under CTest too: each CTest entry
+             runs those of its own (NIGHTWALK_ENTRY_PLATFORMS) that it names. The
              screen comes from a "screen" parameter of the test, else
              @pytest.mark.screen("WxHxD"), else 1024x768x24.
   shared_platform  the same on a display kept for the whole run (of one xdist worker), for
@@ -50,8 +51,15 @@ def marked_platforms(marker):
 
 
 def selected_platforms():
-    chosen = os.environ.get("NIGHTWALK_PLATFORMS")
-    return set(chosen.split(",")) if chosen else None
+    """The platforms to run: NIGHTWALK_PLATFORMS (a developer's choice), within a CTest entry's
+    own list (NIGHTWALK_ENTRY_PLATFORMS) when run from CTest; None: all."""
+    chosen = None
+    for variable in ("NIGHTWALK_ENTRY_PLATFORMS", "NIGHTWALK_PLATFORMS"):
+        value = os.environ.get(variable)
+        if value:
+            names = set(value.split(","))
+            chosen = names if chosen is None else chosen & names
+    return chosen
 
 
 def pytest_configure(config):
@@ -237,4 +245,9 @@ def pytest_sessionfinish(session, exitstatus):
     outcomes = session.config._nightwalk_outcomes
     if exitstatus == 0 and outcomes["skipped"] and not outcomes["passed"] \
             and not outcomes["failed"]:
+        session.exitstatus = ALL_SKIPPED
+    elif exitstatus == pytest.ExitCode.NO_TESTS_COLLECTED and selected_platforms() == set():
+        # A CTest entry of platforms the developer did not choose: skipped, and said why.
+        print(f"\nskipped: NIGHTWALK_PLATFORMS={os.environ['NIGHTWALK_PLATFORMS']} chooses none of "
+              f"this entry's platforms ({os.environ.get('NIGHTWALK_ENTRY_PLATFORMS', 'all')})")
         session.exitstatus = ALL_SKIPPED
