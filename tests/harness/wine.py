@@ -20,7 +20,6 @@ import fcntl
 import os
 import shutil
 import subprocess
-import tempfile
 import time
 
 from . import platforms
@@ -66,16 +65,34 @@ def windows_exe(name="nightwalk.exe"):
     return os.path.join(build, name) if build else None
 
 
-def wine_environment(prefix, env, server_folder=None):
-    """env for a Wine process in prefix: no debug channels, no Mono or Gecko installer. Without
-    a user runtime folder Wine puts its wineserver's socket in a wine-XXXXXX folder of TMPDIR and
-    leaves it there; server_folder, a short one of the harness's, takes it instead."""
+def wine_environment(prefix, env):
+    """env for a Wine process in prefix: no debug channels, no Mono or Gecko installer, and no
+    TMPDIR: Debian's Wine 10 aborts ("free(): invalid pointer") in every process whose
+    environment has one, even an empty one. Wine then keeps its wineserver's socket in a
+    wine-XXXXXX folder of /tmp, which it records in the prefix (remove_server_folder)."""
     env = dict(env)
     env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-    if server_folder:
-        env["TMPDIR"] = server_folder
+    env.pop("TMPDIR", None)
     # The program's own GL: Mesa in software, as for the Linux build.
     return env
+
+
+def remove_server_folder(prefix):
+    """Removes the socket folder the prefix's wineserver had, once that server has ended: Wine
+    leaves it in /tmp. Only a folder of this user's named as Debian's Wine names them."""
+    try:
+        with open(os.path.join(prefix, SERVER_FOLDER_FILE)) as f:
+            name = f.read().strip()
+    except OSError:
+        return      # a Wine that records none (upstream's shared /tmp/.wine-UID stays)
+    if not name.startswith("wine-") or os.sep in name:
+        return
+    folder = os.path.join("/tmp", name)
+    try:
+        if os.lstat(folder).st_uid == os.getuid() and os.path.isdir(folder):
+            shutil.rmtree(folder, ignore_errors=True)
+    except OSError:
+        pass
 
 
 def wine_version():
@@ -104,16 +121,15 @@ def template_prefix():
         shutil.rmtree(template, ignore_errors=True)
         making = template + ".new"
         shutil.rmtree(making, ignore_errors=True)
-        server_folder = tempfile.mkdtemp(prefix="nightwalk-wine-")
+        env = wine_environment(making, os.environ)
+        env.pop("DISPLAY", None)   # no window needed, and none may pop up
         try:
-            env = wine_environment(making, os.environ, server_folder)
-            env.pop("DISPLAY", None)   # no window needed, and none may pop up
             subprocess.run([wine_program(), "wineboot", "--init"], env=env, timeout=300,
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, check=True, preexec_fn=die_with_parent)
             subprocess.run([wineserver_program(), "-w"], env=env, timeout=300, check=True)
         finally:
-            shutil.rmtree(server_folder, ignore_errors=True)
+            remove_server_folder(making)
         if not os.path.exists(os.path.join(making, "system.reg")):
             raise Failure(f"wineboot made no prefix in {making}")
         os.rename(making, template)
@@ -360,31 +376,32 @@ class WinePlatform(WindowManaged, platforms.XPlatform):
             print(f"wine: made the template prefix in {seconds:.1f} s")
         self.prefix = os.path.join(self.tmp, "prefix")
         clone_prefix(template, self.prefix)
-        self.server_folder = tempfile.mkdtemp(prefix="nightwalk-wine-")
 
     def close(self):
         try:
             super().close()
         finally:
-            if getattr(self, "server_folder", None):
-                shutil.rmtree(self.server_folder, ignore_errors=True)
+            prefix = getattr(self, "prefix", None)
+            if prefix:
+                # stop_programs (in close) has ended the prefix's server and waited for it.
+                remove_server_folder(prefix)
 
     def _wineserver(self, *args):
         prefix = getattr(self, "prefix", None)
         if prefix and os.path.isdir(prefix):
-            subprocess.run([wineserver_program(), *args],
-                           env=wine_environment(prefix, os.environ, getattr(self, "server_folder", None)),
+            subprocess.run([wineserver_program(), *args], env=wine_environment(prefix, os.environ),
                            timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def stop_programs(self):
         super().stop_programs()
         # Wine's helper processes (services, explorer) belong to the prefix's wineserver.
         self._wineserver("-k")
+        self._wineserver("-w")
 
     def environment(self, env=None):
         result = super().environment(env)
         if getattr(self, "prefix", None):
-            result = wine_environment(self.prefix, result, getattr(self, "server_folder", None))
+            result = wine_environment(self.prefix, result)
         return result
 
     def start(self, cwd, env=None, exe=None):
