@@ -353,8 +353,9 @@ class WinePlatform(WindowManaged, platforms.XPlatform):
     name = "wine"
     keys = {"yes": "y", "no": "n", "ok": "Return"}
     # Wine places the client area by Windows' frame metrics, openbox draws a frame of other
-    # widths around it: the frame's corner lands a few pixels from (0, 0) (measured: 3, 3).
-    origin_slack = 8
+    # widths around it: the frame's corner lands a few pixels from (0, 0) (measured: 3, 3 under
+    # Wine 8.0, 3, 10 under Wine 10.0).
+    origin_slack = 12
     prefix_seconds = None   # time spent making the template prefix in this process
 
     @classmethod
