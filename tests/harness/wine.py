@@ -26,7 +26,9 @@ from . import platforms
 from .program import Program
 from .xdisplay import Failure, WINDOW_TIMEOUT, die_with_parent, wait_until
 
-WINE_CANDIDATES = ("/usr/lib/wine/wine64", "wine64", "wine")
+# The loader itself, with its wineserver beside it: Debian 12's and 13's place, then unstable's
+# (where /usr/bin/wine64 is a script that runs it and no wineserver is on PATH).
+WINE_CANDIDATES = ("/usr/lib/wine/wine64", "/usr/lib/x86_64-linux-gnu/wine/wine", "wine64", "wine")
 # Registry hives: Wine writes them anew, so a clone needs its own copies.
 REGISTRY_FILES = ("system.reg", "user.reg", "userdef.reg")
 # The name of the socket folder Wine made for the prefix, which it records in the prefix.
