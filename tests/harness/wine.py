@@ -341,6 +341,16 @@ class WindowManaged:
         """What a task bar does: the window manager restores and focuses the window."""
         self._root_message(window, "_NET_ACTIVE_WINDOW", [2, 0, 0, 0, 0])  # from a pager
 
+    def take_focus(self, window, wait=5):
+        """Waits until the window has the focus the window manager gave it; where it has not
+        within wait seconds, activates it again, as a person then clicks it. (Wine 10 now and then
+        misses the focus openbox offers a window it is restoring from minimised.)"""
+        try:
+            self.desktop.wait_for_focus(window, timeout=wait)
+        except Failure:
+            self.activate(window)
+            self.desktop.wait_for_focus(window)
+
     def resize(self, window, width, height):
         """A resize by the user: the window manager gives the client area a new size."""
         self.desktop._window(window).configure(width=width, height=height)
@@ -424,11 +434,7 @@ class WinePlatform(WindowManaged, platforms.XPlatform):
         window = self.wait_box(program, box)
         # The window manager gives a new box the focus; on a loaded machine openbox now and
         # then leaves it where it was, and a person would then click the box.
-        try:
-            self.desktop.wait_for_focus(window, timeout=5)
-        except Failure:
-            self.activate(window)
-            self.desktop.wait_for_focus(window)
+        self.take_focus(window)
         self.desktop.key(key)
         wait_until(lambda: not self.desktop.viewable(window), WINDOW_TIMEOUT,
                    f"the box {box.caption!r} to close after {key}")
