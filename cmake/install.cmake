@@ -5,7 +5,7 @@
 #   prefix/share/nightwalk/data/*.bmp          the four scene images
 #   prefix/share/applications/nightwalk.desktop
 #   prefix/share/icons/hicolor/<n>x<n>/apps/nightwalk.png
-#   prefix/share/metainfo/nightwalk.metainfo.xml
+#   prefix/share/metainfo/example.c_seed_92249fe6.nightwalk.metainfo.xml   (named by its component id)
 #   prefix/share/man/man6/nightwalk.6.gz
 #   prefix/share/doc/nightwalk/                README.md, copyright (the licence), changelog.gz
 # On Windows the folder is the program's own: nightwalk.exe, data\ with the images, README.md,
@@ -110,7 +110,8 @@ foreach(field month day)
 endforeach()
 set(nightwalk_release_date ${release_year}-${month}-${day})
 configure_file(packaging/nightwalk.metainfo.xml.in ${PROJECT_BINARY_DIR}/packaging/nightwalk.metainfo.xml @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/packaging/nightwalk.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/nightwalk.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+        RENAME example.c_seed_92249fe6.nightwalk.metainfo.xml)
 
 install(FILES ${PROJECT_BINARY_DIR}/packaging/nightwalk.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES README.md packaging/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz

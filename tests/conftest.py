@@ -9,8 +9,9 @@
              the test needs); @pytest.mark.fails_on({"webkit": "fault"}) marks a known fault
              of the program there as an expected failure, strictly. --platforms=name,... (or,
              without it, NIGHTWALK_PLATFORMS=name,...) runs only those platforms' tests (the
-             others are deselected): each CTest entry runs its own. The screen comes from a
-             "screen" parameter of the test, else @pytest.mark.screen("WxHxD"), else 1024x768x24.
+             others are deselected), under CTest too: each CTest entry runs those of its own
+             (NIGHTWALK_ENTRY_PLATFORMS) that it names. The screen comes from a "screen"
+             parameter of the test, else @pytest.mark.screen("WxHxD"), else 1024x768x24.
              The markers are registered in tests/pytest.ini, which fails a misspelt one.
   shared_platform  the same on a display kept for the whole run (of one xdist worker), for
              many short tests on the default screen; its programs are stopped after each test.
@@ -63,16 +64,21 @@ def pytest_addoption(parser):
 
 
 def selected_platforms(config):
-    """The platforms --platforms (or NIGHTWALK_PLATFORMS) chooses, None for all of them."""
-    chosen = config.getoption("platforms")
-    if not chosen:
-        return None
-    names = set(marked_platforms_of(chosen.split(",")))
-    unknown = names - set(harness_platforms.PLATFORMS)
-    if unknown:
-        raise pytest.UsageError(f"--platforms names unknown platforms {sorted(unknown)}; "
-                                f"known: {sorted(harness_platforms.PLATFORMS)}")
-    return names
+    """The platforms --platforms (or NIGHTWALK_PLATFORMS) chooses, within a CTest entry's own
+    list (NIGHTWALK_ENTRY_PLATFORMS) when run from CTest; None for all of them."""
+    chosen = None
+    option = config.getoption("platforms")
+    if option:
+        chosen = set(marked_platforms_of(option.split(",")))
+        unknown = chosen - set(harness_platforms.PLATFORMS)
+        if unknown:
+            raise pytest.UsageError(f"--platforms names unknown platforms {sorted(unknown)}; "
+                                    f"known: {sorted(harness_platforms.PLATFORMS)}")
+    entry = os.environ.get("NIGHTWALK_ENTRY_PLATFORMS")
+    if entry:
+        own = set(entry.split(","))
+        chosen = own if chosen is None else chosen & own
+    return chosen
 
 
 class Outcomes:
@@ -255,4 +261,11 @@ def pytest_sessionfinish(session, exitstatus):
     outcomes = session.config.stash[OUTCOMES].counts
     if exitstatus == 0 and outcomes["skipped"] and not outcomes["passed"] \
             and not outcomes["failed"]:
+        session.exitstatus = ALL_SKIPPED
+    elif exitstatus == pytest.ExitCode.NO_TESTS_COLLECTED and selected_platforms(session.config) == set():
+        # A CTest entry of platforms the developer did not choose: skipped, and said why.
+        chosen = session.config.getoption("platforms")
+        named = "NIGHTWALK_PLATFORMS" if chosen == os.environ.get("NIGHTWALK_PLATFORMS") else "--platforms"
+        print(f"\nskipped: {named}={chosen} chooses none of "
+              f"this entry's platforms ({os.environ.get('NIGHTWALK_ENTRY_PLATFORMS', 'all')})")
         session.exitstatus = ALL_SKIPPED

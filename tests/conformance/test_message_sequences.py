@@ -192,7 +192,7 @@ class Driver:
             platform.activate(self.window)
         elif step == "close_request":
             window = self.the_window()
-            platform.wait_for_focus(window)
+            platform.take_focus(window)
             platform.close_request(window)
         elif step == "box_yes_no_return":
             self.box("Message Log Yes/No", "Return")

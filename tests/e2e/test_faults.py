@@ -171,9 +171,10 @@ def test_without_any_display_the_program_says_so(platform, source, tmp_path):
 
 
 # Each way the GL driver fails to load here: Mesa then falls back to indirect GLX, which Xvfb
-# refuses with an X error.
+# refuses with an X error. Each one fails on Mesa 22.3, 25.0 and 26.2 alike; a LIBGL_DRIVERS_PATH
+# without the driver fails only on Mesa 22 (later ones find their software driver anyway and
+# draw), and a MESA_LOADER_DRIVER_OVERRIDE naming no driver on none of them.
 DRIVER_FAILURES = {
-    "no driver in its folder": {"LIBGL_DRIVERS_PATH": "/nonexistent"},
     "an unknown gallium driver": {"GALLIUM_DRIVER": "nonexistent"},
     "indirect rendering asked for": {"LIBGL_ALWAYS_INDIRECT": "1"},
     "no address space left for it": {},

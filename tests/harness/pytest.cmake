@@ -19,8 +19,10 @@ endif()
 # nightwalk_pytest(NAME <ctest name> FILES <file>... [ARGS <pytest args>...] [WORKERS <n>]
 #                  [TIMEOUT <s>] [LABELS <label>...] [PLATFORMS <platform>...])
 # WORKERS > 1 runs the tests in that many pytest-xdist processes. PLATFORMS (default: linux
-# wine) are the platforms whose scenarios the entry runs (NIGHTWALK_PLATFORMS, tests/conftest.py):
-# the browser engines have entries of their own (tests/web/CMakeLists.txt).
+# wine) are the platforms whose scenarios the entry runs (NIGHTWALK_ENTRY_PLATFORMS,
+# tests/conftest.py), of those a developer's NIGHTWALK_PLATFORMS names where it is set (so that
+# `NIGHTWALK_PLATFORMS=linux ctest` runs the Linux scenarios alone): the browser engines have
+# entries of their own (tests/web/CMakeLists.txt).
 function(nightwalk_pytest)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;WORKERS;TIMEOUT" "FILES;ARGS;LABELS;PLATFORMS")
   if(NOT arg_PLATFORMS)
@@ -42,7 +44,7 @@ function(nightwalk_pytest)
     NIGHTWALK_BUILD=${PROJECT_BINARY_DIR}
     NIGHTWALK_BINARY=$<TARGET_FILE:nightwalk>
     NIGHTWALK_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output
-    NIGHTWALK_PLATFORMS=${platforms}
+    NIGHTWALK_ENTRY_PLATFORMS=${platforms}
     PYTHONDONTWRITEBYTECODE=1)
   foreach(target box_logger frame_counter keep_modules)
     if(TARGET ${target})  # tests/e2e's, built with the sdl backend
@@ -58,11 +60,18 @@ endfunction()
 # so a new file is run without being listed anywhere.
 function(nightwalk_pytest_files)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "PREFIX;WORKERS;TIMEOUT" "LABELS")
+  # Only the keywords given are passed on: a keyword with no value after it is read differently
+  # before and after CMake 3.31 (policy CMP0174).
+  set(options)
+  foreach(keyword WORKERS TIMEOUT)
+    if(DEFINED arg_${keyword} AND NOT arg_${keyword} STREQUAL "")
+      list(APPEND options ${keyword} ${arg_${keyword}})
+    endif()
+  endforeach()
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.py)
   foreach(file ${files})
     get_filename_component(stem ${file} NAME_WE)
     string(REGEX REPLACE "^test_" "" stem ${stem})
-    nightwalk_pytest(NAME ${arg_PREFIX}.${stem} FILES ${file} WORKERS ${arg_WORKERS}
-                     TIMEOUT ${arg_TIMEOUT} LABELS ${arg_LABELS})
+    nightwalk_pytest(NAME ${arg_PREFIX}.${stem} FILES ${file} ${options} LABELS ${arg_LABELS})
   endforeach()
 endfunction()

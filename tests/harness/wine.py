@@ -20,14 +20,15 @@ import fcntl
 import os
 import shutil
 import subprocess
-import tempfile
 import time
 
 from . import platforms
 from .program import Program
 from .xdisplay import Failure, WINDOW_TIMEOUT, die_with_parent, wait_until
 
-WINE_CANDIDATES = ("/usr/lib/wine/wine64", "wine64", "wine")
+# The loader itself, with its wineserver beside it: Debian 12's and 13's place, then unstable's
+# (where /usr/bin/wine64 is a script that runs it and no wineserver is on PATH).
+WINE_CANDIDATES = ("/usr/lib/wine/wine64", "/usr/lib/x86_64-linux-gnu/wine/wine", "wine64", "wine")
 # Registry hives: Wine writes them anew, so a clone needs its own copies.
 REGISTRY_FILES = ("system.reg", "user.reg", "userdef.reg")
 # The name of the socket folder Wine made for the prefix, which it records in the prefix.
@@ -66,16 +67,34 @@ def windows_exe(name="nightwalk.exe"):
     return os.path.join(build, name) if build else None
 
 
-def wine_environment(prefix, env, server_folder=None):
-    """env for a Wine process in prefix: no debug channels, no Mono or Gecko installer. Without
-    a user runtime folder Wine puts its wineserver's socket in a wine-XXXXXX folder of TMPDIR and
-    leaves it there; server_folder, a short one of the harness's, takes it instead."""
+def wine_environment(prefix, env):
+    """env for a Wine process in prefix: no debug channels, no Mono or Gecko installer, and no
+    TMPDIR: Debian's Wine 10 aborts ("free(): invalid pointer") in every process whose
+    environment has one, even an empty one. Wine then keeps its wineserver's socket in a
+    wine-XXXXXX folder of /tmp, which it records in the prefix (remove_server_folder)."""
     env = dict(env)
     env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-    if server_folder:
-        env["TMPDIR"] = server_folder
+    env.pop("TMPDIR", None)
     # The program's own GL: Mesa in software, as for the Linux build.
     return env
+
+
+def remove_server_folder(prefix):
+    """Removes the socket folder the prefix's wineserver had, once that server has ended: Wine
+    leaves it in /tmp. Only a folder of this user's named as Debian's Wine names them."""
+    try:
+        with open(os.path.join(prefix, SERVER_FOLDER_FILE)) as f:
+            name = f.read().strip()
+    except OSError:
+        return      # a Wine that records none (upstream's shared /tmp/.wine-UID stays)
+    if not name.startswith("wine-") or os.sep in name:
+        return
+    folder = os.path.join("/tmp", name)
+    try:
+        if os.lstat(folder).st_uid == os.getuid() and os.path.isdir(folder):
+            shutil.rmtree(folder, ignore_errors=True)
+    except OSError:
+        pass
 
 
 def wine_version():
@@ -104,16 +123,15 @@ def template_prefix():
         shutil.rmtree(template, ignore_errors=True)
         making = template + ".new"
         shutil.rmtree(making, ignore_errors=True)
-        server_folder = tempfile.mkdtemp(prefix="nightwalk-wine-")
+        env = wine_environment(making, os.environ)
+        env.pop("DISPLAY", None)   # no window needed, and none may pop up
         try:
-            env = wine_environment(making, os.environ, server_folder)
-            env.pop("DISPLAY", None)   # no window needed, and none may pop up
             subprocess.run([wine_program(), "wineboot", "--init"], env=env, timeout=300,
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, check=True, preexec_fn=die_with_parent)
             subprocess.run([wineserver_program(), "-w"], env=env, timeout=300, check=True)
         finally:
-            shutil.rmtree(server_folder, ignore_errors=True)
+            remove_server_folder(making)
         if not os.path.exists(os.path.join(making, "system.reg")):
             raise Failure(f"wineboot made no prefix in {making}")
         os.rename(making, template)
@@ -323,6 +341,16 @@ class WindowManaged:
         """What a task bar does: the window manager restores and focuses the window."""
         self._root_message(window, "_NET_ACTIVE_WINDOW", [2, 0, 0, 0, 0])  # from a pager
 
+    def take_focus(self, window, wait=5):
+        """Waits until the window has the focus the window manager gave it; where it has not
+        within wait seconds, activates it again, as a person then clicks it. (Wine 10 now and then
+        misses the focus openbox offers a window it is restoring from minimised.)"""
+        try:
+            self.desktop.wait_for_focus(window, timeout=wait)
+        except Failure:
+            self.activate(window)
+            self.desktop.wait_for_focus(window)
+
     def resize(self, window, width, height):
         """A resize by the user: the window manager gives the client area a new size."""
         self.desktop._window(window).configure(width=width, height=height)
@@ -337,8 +365,9 @@ class WinePlatform(WindowManaged, platforms.XPlatform):
     name = "wine"
     keys = {"yes": "y", "no": "n", "ok": "Return"}
     # Wine places the client area by Windows' frame metrics, openbox draws a frame of other
-    # widths around it: the frame's corner lands a few pixels from (0, 0) (measured: 3, 3).
-    origin_slack = 8
+    # widths around it: the frame's corner lands a few pixels from (0, 0) (measured: 3, 3 under
+    # Wine 8.0, 3, 10 under Wine 10.0).
+    origin_slack = 12
     prefix_seconds = None   # time spent making the template prefix in this process
 
     @classmethod
@@ -360,31 +389,32 @@ class WinePlatform(WindowManaged, platforms.XPlatform):
             print(f"wine: made the template prefix in {seconds:.1f} s")
         self.prefix = os.path.join(self.tmp, "prefix")
         clone_prefix(template, self.prefix)
-        self.server_folder = tempfile.mkdtemp(prefix="nightwalk-wine-")
 
     def close(self):
         try:
             super().close()
         finally:
-            if getattr(self, "server_folder", None):
-                shutil.rmtree(self.server_folder, ignore_errors=True)
+            prefix = getattr(self, "prefix", None)
+            if prefix:
+                # stop_programs (in close) has ended the prefix's server and waited for it.
+                remove_server_folder(prefix)
 
     def _wineserver(self, *args):
         prefix = getattr(self, "prefix", None)
         if prefix and os.path.isdir(prefix):
-            subprocess.run([wineserver_program(), *args],
-                           env=wine_environment(prefix, os.environ, getattr(self, "server_folder", None)),
+            subprocess.run([wineserver_program(), *args], env=wine_environment(prefix, os.environ),
                            timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def stop_programs(self):
         super().stop_programs()
         # Wine's helper processes (services, explorer) belong to the prefix's wineserver.
         self._wineserver("-k")
+        self._wineserver("-w")
 
     def environment(self, env=None):
         result = super().environment(env)
         if getattr(self, "prefix", None):
-            result = wine_environment(self.prefix, result, getattr(self, "server_folder", None))
+            result = wine_environment(self.prefix, result)
         return result
 
     def start(self, cwd, env=None, exe=None):
@@ -404,11 +434,7 @@ class WinePlatform(WindowManaged, platforms.XPlatform):
         window = self.wait_box(program, box)
         # The window manager gives a new box the focus; on a loaded machine openbox now and
         # then leaves it where it was, and a person would then click the box.
-        try:
-            self.desktop.wait_for_focus(window, timeout=5)
-        except Failure:
-            self.activate(window)
-            self.desktop.wait_for_focus(window)
+        self.take_focus(window)
         self.desktop.key(key)
         wait_until(lambda: not self.desktop.viewable(window), WINDOW_TIMEOUT,
                    f"the box {box.caption!r} to close after {key}")

@@ -108,9 +108,11 @@ class XServer:
             ["Xvfb", "-nolisten", "tcp", "-screen", "0", screen, "-noreset", *AUTOREPEAT_ARGS, *extra_args],
             self.log_path, 15)
         if number is None:
-            self.stop()
+            # The log is read before stop() removes it.
             with open(self.log_path, errors="replace") as log:
-                raise Failure(f"Xvfb did not start on a screen {screen}: {log.read()[-2000:]}")
+                said = log.read()[-2000:]
+            self.stop()
+            raise Failure(f"Xvfb did not start on a screen {screen}: {said}")
         self.display = ":" + number
 
     def stop(self):

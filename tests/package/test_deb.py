@@ -18,7 +18,9 @@ from packages import build_package, changelog_version, gunzip_text, icon_sizes, 
 LAUNCHER = "usr/bin/nightwalk"
 PROGRAM = "usr/lib/nightwalk/nightwalk"
 DESKTOP = "usr/share/applications/nightwalk.desktop"
-METAINFO = "usr/share/metainfo/nightwalk.metainfo.xml"
+# Named by its component id, reverse-DNS as AppStream 1.0 asks; the first release's was "nightwalk".
+COMPONENT_ID = "example.c_seed_92249fe6.nightwalk"
+METAINFO = f"usr/share/metainfo/{COMPONENT_ID}.metainfo.xml"
 # Depends entries not computed from the program's ELF file, and why: SDL loads libGL.so.1 itself.
 NAMED_BY_HAND = {"libgl1"}
 
@@ -181,6 +183,12 @@ def test_icon_desktop_entry_and_metainfo_agree(deb, root, source):
         assert len(colours) > 4 * size, f"{path}: only {len(colours)} colours"
     component = ElementTree.parse(os.path.join(root, METAINFO)).getroot()
     assert component.get("type") == "desktop-application"
+    assert component.findtext("id") == COMPONENT_ID
+    # The old id is taken over the way AppStream documents a rename.
+    assert [e.text for e in component.findall("provides/id")] == ["nightwalk"]
+    assert [e.text for e in component.findall("replaces/id")] == ["nightwalk"]
+    assert re.fullmatch(r"https://\S+", component.findtext("url[@type='homepage']") or ""), \
+        "no homepage URL"
     assert component.findtext("launchable") == os.path.basename(DESKTOP)
     assert component.findtext("icon") == entry["Icon"]
     assert component.findtext("provides/binary") == os.path.basename(LAUNCHER)

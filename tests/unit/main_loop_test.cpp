@@ -59,9 +59,9 @@ TEST(main_loop, start_question_decides_the_first_mode)
         // clang-format off
         run_program(c.answer, {{1, [&] {
                                     style = fake_window_info(fake_window()).style;
-                                    // clang-format on
                                     press(VK_ESCAPE);
                                 }}});
+        // clang-format on
         ASSERT_FALSE(fake_boxes().empty());
         EXPECT_EQ(fake_boxes()[0].text, "Would You Like To Run In Fullscreen Mode?");
         EXPECT_EQ(fake_boxes()[0].caption, "Start FullScreen?");
@@ -77,9 +77,9 @@ TEST(main_loop, close_button_ends_with_exit_code_zero_and_no_further_frame)
     // clang-format off
     int code = run_program(IDNO, {{2, [&] {
                                        frames_at_close = fake_frame_count();
-                                       // clang-format on
                                        fake_close_button();
                                    }}});
+    // clang-format on
     EXPECT_EQ(code, 0);
     EXPECT_EQ(fake_frame_count(), frames_at_close);
     EXPECT_EQ(window_handle, nullptr);
@@ -96,9 +96,9 @@ TEST(main_loop, esc_ends_after_one_more_step_without_drawing_and_returns_last_wp
                                    }},
                                   {3, [&] {
                                        press(VK_ESCAPE);
-                                       // clang-format on
                                        z_before_esc_step = camera_z;
                                    }}});
+    // clang-format on
     EXPECT_EQ(fake_frame_count(), 3);
     // Frame 3's own step moved once after its swap, and the Esc step moved once more.
     EXPECT_FLOAT_EQ(camera_z, static_cast<float>(static_cast<float>(z_before_esc_step - 0.05) - 0.05));
@@ -111,9 +111,9 @@ TEST(main_loop, esc_and_f1_in_one_step_recreate_then_end)
     // clang-format off
     int code = run_program(IDNO, {{1, [] {
                                        press(VK_ESCAPE);
-                                       // clang-format on
                                        press(VK_F1);
                                    }}});
+    // clang-format on
     EXPECT_EQ(fake_frame_count(), 1);
     EXPECT_EQ(fake_log_count("CreateWindowExA"), 2);
     EXPECT_EQ(fake_log_count("DestroyWindow"), 2);
@@ -131,11 +131,9 @@ TEST(main_loop, f1_switches_mode_each_press_and_keeps_drawing)
     // clang-format off
     run_program(IDNO, {{1, [&] {
                             note_mode();
-                            // clang-format on
                             press(VK_F1);
                         }},
-                       {2,
-                        [&] {
+                       {2, [&] {
                             note_mode();  // this step draws before it switches
                             release(VK_F1);
                             press(VK_F1);
@@ -145,6 +143,7 @@ TEST(main_loop, f1_switches_mode_each_press_and_keeps_drawing)
                             note_mode();
                             press(VK_ESCAPE);
                         }}});
+    // clang-format on
     EXPECT_EQ(popup, (std::vector<bool>{false, false, true, false}));
     EXPECT_EQ(fake_log_count("wglCreateContext"), 3);
 }
@@ -161,9 +160,9 @@ TEST(main_loop, holding_l_toggles_once_and_a_new_press_toggles_again)
                        {5, note},
                        {6, [&] {
                             note();
-                            // clang-format on
                             press(VK_ESCAPE);
                         }}});
+    // clang-format on
     EXPECT_EQ(lit, (std::vector<bool>{false, true, true, true, false}));
     EXPECT_FALSE(lighting_on);
 }
@@ -177,13 +176,13 @@ TEST(main_loop, press_and_release_before_a_step_are_never_seen)
         // clang-format off
         run_program(IDNO, {{1, [vk] {
                                 press(vk);
-                                // clang-format on
                                 release(vk);
                             }},
                            {3, [&] {
                                 frames = fake_frame_count();
                                 press(VK_ESCAPE);
                             }}});
+        // clang-format on
         EXPECT_EQ(frames, 3);
         EXPECT_FALSE(lighting_on);
         EXPECT_EQ(fake_log_count("CreateWindowExA"), 1);
@@ -201,8 +200,7 @@ TEST(main_loop, inactive_window_draws_nothing_ignores_esc_and_l_but_switches_and
     });
     // clang-format off
     run_program(IDNO, {{1, [&] {
-                                       x_before = camera_x;
-                            // clang-format on
+                            x_before = camera_x;
                             // Keys go down while focused, then the window is minimised.
                             press('H');
                             press(VK_ESCAPE);
@@ -210,6 +208,7 @@ TEST(main_loop, inactive_window_draws_nothing_ignores_esc_and_l_but_switches_and
                             press(VK_F1);
                             fake_minimise();
                         }}});
+    // clang-format on
     EXPECT_FALSE(active_in_switch_step);
     // The minimised step drew nothing, kept running despite Esc, did not toggle lighting, and
     // re-created the window; the new active window's step then saw Esc still held.
@@ -236,9 +235,9 @@ TEST(main_loop, failed_recreation_on_f1_returns_zero_at_once)
     // clang-format off
     int code = run_program(IDNO, {{1, [] {
                                        fake_fail_next("wglCreateContext");
-                                       // clang-format on
                                        press(VK_F1);
                                    }}});
+    // clang-format on
     EXPECT_EQ(code, 0);
     EXPECT_EQ(fake_frame_count(), 2);  // frame 2 was drawn before the switch in the same step
     ASSERT_EQ(fake_boxes().size(), 2u);
