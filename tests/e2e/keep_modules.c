@@ -51,8 +51,10 @@ static void check_one_thread(void)
         count = threads_running();
     }
     if (count <= 1) return;
-    fprintf(stderr, "keep_modules: %d threads still running at the leak check: a display or GL context "
-                    "was not closed before exit\n", count);
+    fprintf(stderr,
+            "keep_modules: %d threads still running at the leak check: a display or GL context "
+            "was not closed before exit\n",
+            count);
     fflush(stderr);
     _exit(1);
 }
