@@ -115,11 +115,12 @@ def test_a_killed_connection_gives_the_mode_back_when_the_server_stays(xorg_dumm
 
 # RLIMIT_NOFILE from the start, as `prlimit --nofile=N nightwalk` gives it: at 4 SDL cannot open
 # the display, which is said; from 6 on the program goes full screen with its guardian, which gave
-# up at 6 when it needed a pipe. (At 5 the start question cannot be shown, and what follows is the
-# GL driver's to decide.)
+# up at 6 when it needed a pipe. At 6 Mesa 25 and later take the descriptor the first image needed:
+# the program then ends with that image's line and status 1. (At 5 the start question cannot be
+# shown, and what follows is the GL driver's to decide.)
 OPEN_FILES = {
     "4": ("ends", "nightwalk: cannot connect to the X display"),
-    "6": ("full screen", None),
+    "6": ("full screen, or ends", "data/wall.bmp"),
     "8": ("full screen", None),
 }
 
@@ -141,6 +142,14 @@ def test_a_limit_on_open_files_still_has_the_mode_come_back(xorg_dummy, source, 
     # is the driver's (Mesa 25 takes one more than Debian 12's Mesa 22 and stops at 6).
     program = xorg_dummy.start(source, command=command)
     xorg_dummy.answer(program, START, "yes")
+    if outcome == "full screen, or ends":
+        wait_until(lambda: not program.running() or xorg_dummy.mode() == FULL and xorg_dummy.windows(),
+                   20, "the switch to full screen or the program's end")
+        if not program.running():
+            assert program.proc.returncode == 1, f"exit code {program.proc.returncode}"
+            assert line in program.stdout(), program.stdout()
+            wait_until(lambda: xorg_dummy.mode() == DESKTOP, 5, "the desktop mode after the end")
+            return
     xorg_dummy.wait_window(program)
     wait_until(lambda: xorg_dummy.mode() == FULL, 20, "the switch to full screen")
     assert "guardian" not in program.stderr(), program.stderr()
