@@ -37,7 +37,9 @@ def test_a_quit_signal_ends_the_program_like_a_close(platform, source, where, na
     code = platform.wait_exit(program, 10)
     assert code == 0, f"exit code {code} after {name} at the {where}"
     assert not platform.windows(), "the render window is still shown"
-    assert not platform.desktop.find_windows(START.caption), "the start question is still shown"
+    # The box's process is killed with the program: its windows go as the server sees its
+    # connection close, a moment after the program's exit.
+    wait_until(lambda: not platform.desktop.find_windows(START.caption), 5, "the start question to go")
     left = session_processes(program.pid)
     assert not left, f"processes left running after {name}: {left}"
     assert platform.screen_size() == (640, 480)
