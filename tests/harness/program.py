@@ -94,9 +94,10 @@ class Program:
         if preload:
             env["LD_PRELOAD"] = ":".join(preload)
         # A sanitizer build wants its runtime first in the library list; the preloaded ones
-        # only wrap two calls, so let them go first.
+        # only wrap two calls, so let them go first. No tracking of dynamic TLS: see
+        # scripts/test, where ASAN_OPTIONS says why.
         env["ASAN_OPTIONS"] = ":".join(
-            filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+            filter(None, [env.get("ASAN_OPTIONS"), "verify_asan_link_order=0", "intercept_tls_get_addr=0"]))
         env["LSAN_OPTIONS"] = with_system_suppressions(env.get("LSAN_OPTIONS", ""), tmp)
         with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
             self.proc = subprocess.Popen(list(command), cwd=cwd, env=env,
