@@ -14,8 +14,9 @@ inline NativeWindow* native_of(SDL_Window* window)
 {
     return reinterpret_cast<NativeWindow*>(window);
 }
-// Delivers the key event for an SDL key (by keycode and scancode), as its SDL event would.
-void queue_sdl_key(SDL_Keycode sym, SDL_Scancode scancode, bool down, bool repeat);
+// Hands the key event for an SDL key (by keycode and scancode) to native_deliver_event now, as
+// its SDL event would.
+void deliver_sdl_key(SDL_Keycode sym, SDL_Scancode scancode, bool down, bool repeat);
 // Called at each swap: a key pressed since stays down for the program at least until then.
 void note_frame_shown();
 

@@ -127,6 +127,6 @@ void release_held_keys()
         if (keys[code / 8] & (1 << (code % 8))) continue;
         HeldKey key = held[i];
         held[i] = held[--held_count];
-        queue_sdl_key(key.sym, key.scancode, false, false);
+        deliver_sdl_key(key.sym, key.scancode, false, false);
     }
 }
