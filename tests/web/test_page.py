@@ -122,6 +122,40 @@ def test_a_hidden_tab_draws_nothing_until_shown(platform, source):
     program.wait_frames(program.frames(), "frames after the tab shows again", count=5)
 
 
+# Every screen wake lock the page is granted, kept in window.wakeLocks; HELD_WAKE_LOCKS counts
+# those the browser still holds.
+WATCH_WAKE_LOCKS = """
+window.wakeLocks = [];
+if (navigator.wakeLock) {
+  var request = navigator.wakeLock.request.bind(navigator.wakeLock);
+  navigator.wakeLock.request = function(type) {
+    return request(type).then(function(lock) { window.wakeLocks.push(lock); return lock; });
+  };
+}
+"""
+HELD_WAKE_LOCKS = "return window.wakeLocks.filter(function(lock) { return !lock.released; }).length;"
+
+
+@pytest.mark.skip_engines({"webkit": "WebKitGTK's MiniBrowser grants the page no screen wake lock"})
+def test_the_screen_is_kept_on_while_the_window_has_the_keyboard(platform, source):
+    """The program holds off the screen saver while its window is active, as on the desktop: the
+    page holds one screen wake lock then, lets it go once the canvas loses the keyboard, and
+    holds one again when the canvas has it back."""
+    program = platform.start(source, head_script=WATCH_WAKE_LOCKS)
+    platform.answer(program, START, "no")
+    window = platform.wait_window(program)
+    platform.wait_for_focus(window)
+    held = lambda count: platform.page.evaluate(HELD_WAKE_LOCKS) == count
+    wait_until(lambda: held(1), 10, "a screen wake lock while the window has the keyboard")
+    x, y = platform.page.evaluate("const r = document.getElementById('keys').getBoundingClientRect();"
+                                  "return [r.x + 2, r.y + 2];")
+    platform.page.click(x, y)
+    wait_until(lambda: held(0), 10, "the wake lock let go once the canvas lost the keyboard")
+    platform.page.evaluate(f"document.getElementById('{window}').focus(); return true;")
+    platform.wait_for_focus(window)
+    wait_until(lambda: held(1), 10, "a screen wake lock again with the keyboard back")
+
+
 def test_without_webgl_the_context_error_ends_with_zero(platform, source):
     """A browser without WebGL: the context cannot be made, and the program says so and ends
     as a failed window creation does, with 0; a line under the canvas says why."""
