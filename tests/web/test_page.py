@@ -136,24 +136,46 @@ if (navigator.wakeLock) {
 HELD_WAKE_LOCKS = "return window.wakeLocks.filter(function(lock) { return !lock.released; }).length;"
 
 
+def leave_by_a_click_beside_the_picture(platform, window):
+    x, y = platform.page.evaluate("const r = document.getElementById('keys').getBoundingClientRect();"
+                                  "return [r.x + 2, r.y + 2];")
+    platform.page.click(x, y)
+
+
+def come_back_by_focusing_the_canvas(platform, window):
+    platform.page.evaluate(f"document.getElementById('{window}').focus(); return true;")
+    platform.wait_for_focus(window)
+
+
+def leave_for_another_tab(platform, window):
+    platform.page.other_tab(True)
+    wait_until(lambda: platform.page.evaluate("return document.hidden;"), 10, "the page hidden")
+
+
+def come_back_from_the_other_tab(platform, window):
+    platform.page.other_tab(False)
+    wait_until(lambda: not platform.page.evaluate("return document.hidden;"), 10, "the page shown")
+
+
 @pytest.mark.skip_engines({"webkit": "WebKitGTK's MiniBrowser grants the page no screen wake lock"})
-def test_the_screen_is_kept_on_while_the_window_has_the_keyboard(platform, source):
+@pytest.mark.parametrize("leave, come_back", [
+    (leave_by_a_click_beside_the_picture, come_back_by_focusing_the_canvas),
+    (leave_for_another_tab, come_back_from_the_other_tab),
+], ids=["click_beside_the_picture", "another_tab"])
+def test_the_screen_is_kept_on_while_the_window_is_active(platform, source, leave, come_back):
     """The program holds off the screen saver while its window is active, as on the desktop: the
-    page holds one screen wake lock then, lets it go once the canvas loses the keyboard, and
-    holds one again when the canvas has it back."""
+    page holds one screen wake lock then, none once the canvas has lost the keyboard or the tab
+    is hidden, and one again when the window is back."""
     program = platform.start(source, head_script=WATCH_WAKE_LOCKS)
     platform.answer(program, START, "no")
     window = platform.wait_window(program)
     platform.wait_for_focus(window)
     held = lambda count: platform.page.evaluate(HELD_WAKE_LOCKS) == count
-    wait_until(lambda: held(1), 10, "a screen wake lock while the window has the keyboard")
-    x, y = platform.page.evaluate("const r = document.getElementById('keys').getBoundingClientRect();"
-                                  "return [r.x + 2, r.y + 2];")
-    platform.page.click(x, y)
-    wait_until(lambda: held(0), 10, "the wake lock let go once the canvas lost the keyboard")
-    platform.page.evaluate(f"document.getElementById('{window}').focus(); return true;")
-    platform.wait_for_focus(window)
-    wait_until(lambda: held(1), 10, "a screen wake lock again with the keyboard back")
+    wait_until(lambda: held(1), 10, "a screen wake lock while the window is active")
+    leave(platform, window)
+    wait_until(lambda: held(0), 10, "no wake lock once the window is left")
+    come_back(platform, window)
+    wait_until(lambda: held(1), 10, "a screen wake lock again with the window back")
 
 
 def test_without_webgl_the_context_error_ends_with_zero(platform, source):
