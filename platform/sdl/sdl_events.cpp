@@ -44,7 +44,7 @@ void release_keys_sdl_dropped()
         if (pressed_as[scancode] == 0 || state[scancode] || pressed_in_frame[scancode] == frames_shown ||
             held_across_destroy(key))
             continue;
-        queue_sdl_key(SDL_GetKeyFromScancode(key), key, false, false);
+        deliver_sdl_key(SDL_GetKeyFromScancode(key), key, false, false);
     }
 }
 
@@ -64,7 +64,8 @@ void translate_key(const SDL_KeyboardEvent& key)
     // A key held across a window's destruction that SDL reports again (auto-repeat, or the
     // modifier re-sync at focus-in) was never up for the program: its key-down is a repeat.
     bool was_held = take_back_held_key(key.keysym.scancode);
-    queue_sdl_key(key.keysym.sym, key.keysym.scancode, key.type == SDL_KEYDOWN, key.repeat != 0 || was_held);
+    deliver_sdl_key(key.keysym.sym, key.keysym.scancode, key.type == SDL_KEYDOWN,
+                    key.repeat != 0 || was_held);
 }
 
 void translate_window_event(const SDL_WindowEvent& window)
@@ -94,7 +95,7 @@ void deliver_pointer()
 
 }  // namespace
 
-void queue_sdl_key(SDL_Keycode sym, SDL_Scancode scancode, bool down, bool repeat)
+void deliver_sdl_key(SDL_Keycode sym, SDL_Scancode scancode, bool down, bool repeat)
 {
     if (!layout_read) read_layout();
     NativeEvent event{};

@@ -14,20 +14,11 @@ inline NativeWindow* native_of(SDL_Window* window)
 {
     return reinterpret_cast<NativeWindow*>(window);
 }
-// Delivers the key event for an SDL key (by keycode and scancode), as its SDL event would.
-void queue_sdl_key(SDL_Keycode sym, SDL_Scancode scancode, bool down, bool repeat);
-// SDL_DestroyWindow; keys held meanwhile stay down for the program until X reports them up.
-void destroy_keeping_held_keys(SDL_Window* native);
-// Whether the key is down for the program while SDL believes it released (held across a destroy).
-bool held_across_destroy(SDL_Scancode scancode);
+// Hands the key event for an SDL key (by keycode and scancode) to native_deliver_event now, as
+// its SDL event would.
+void deliver_sdl_key(SDL_Keycode sym, SDL_Scancode scancode, bool down, bool repeat);
 // Called at each swap: a key pressed since stays down for the program at least until then.
 void note_frame_shown();
-// SDL reports the key again (a repeat resumed it): it is SDL's to follow from now on.
-// True when the key had been held across a destroy.
-bool take_back_held_key(SDL_Scancode scancode);
-// Delivers the key-up of each key held across a destroy that X now reports released.
-// Costs nothing while no such key is held.
-void release_held_keys();
 
 // ---- The GL library (sdl_gl.cpp) ----
 // SDL unloads its GL library with the last GL window and loads it again in the next one, with a
@@ -66,7 +57,19 @@ void note_full_screen_shown(bool shown);
 // window hidden), stops, and once continued shows the window in full screen again.
 void stop_if_asked();
 
-// ---- X11 beyond SDL (sdl_x11_display.cpp) ----
+// ---- Process limits (sdl_process_limits.cpp) ----
+// Before the GL library loads: llvmpipe's thread count (LP_NUM_THREADS) within what a limit on
+// the user's processes leaves, so that all of them start.
+void fit_threads_to_process_limit();
+// Whether the address-space limit leaves room for the GL driver at all: below it a window gets no
+// pixel format (the driver would crash on a failed reservation, unreported).
+bool address_space_for_gl();
+// No address-space limit: the GL library may load while the start question is up (with a limit,
+// a driver that fails there would take the question with it).
+bool address_space_unlimited();
+
+// ---- X11 beyond SDL: the sdl_x11_*.cpp files (what they share among themselves: sdl_x11.h) ----
+// The connection (sdl_x11_display.cpp).
 // A lost X connection ends the process with a line on standard error and status 1.
 void watch_x_connection();
 // Around the creation of a window or a GL context: X errors meanwhile are caught, not left to
@@ -82,14 +85,17 @@ bool x_display_refuses_clients();
 // Remembers SDL's X connection from a window (nothing for other drivers); every window the
 // backend makes is noted.
 void note_x_window(SDL_Window* native);
-// SDL's X connection, noted from the first window; NULL before it and off X11.
-struct _XDisplay* sdl_x_display();
 // Lifts a screen-saver suspension SDL_EnableScreenSaver left in place.
 void resume_x_screen_saver();
 // Waits until the X server has done what SDL asked of it so far (nothing off X11).
 void sync_x_connection();
+// When SDL could not open the X display DISPLAY names: one line on standard error saying why
+// (no server there, the connection refused, no such screen); false when DISPLAY opens.
+bool explain_x_display_failure();
+// Before SDL_Init: where DISPLAY names a screen other than 0, SDL is kept to that screen.
+void keep_to_named_x_screen();
 
-// ---- X11 display modes (sdl_x11_modes.cpp) ----
+// Display modes (sdl_x11_modes.cpp).
 // Before SDL switches to full screen in the hidden window: which mode is the desktop's on the
 // output the window is on (another copy in full screen may have recorded it), for the guardian
 // to set again if the program dies before restore_desktop_mode. Nothing for other drivers.
@@ -112,24 +118,20 @@ void end_mode_guardian();
 // program's grown memory, whose every page the program then first writes is copied. Where it
 // cannot start, the first switch to full screen says so on standard error.
 void start_mode_guardian();
-// When SDL could not open the X display DISPLAY names: one line on standard error saying why
-// (no server there, the connection refused, no such screen); false when DISPLAY opens.
-bool explain_x_display_failure();
-// Before SDL_Init: where DISPLAY names a screen other than 0, SDL is kept to that screen.
-void keep_to_named_x_screen();
 
-// ---- Process limits (sdl_process_limits.cpp) ----
-// Before the GL library loads: llvmpipe's thread count (LP_NUM_THREADS) within what a limit on
-// the user's processes leaves, so that all of them start.
-void fit_threads_to_process_limit();
-// Whether the address-space limit leaves room for the GL driver at all: below it a window gets no
-// pixel format (the driver would crash on a failed reservation, unreported).
-bool address_space_for_gl();
-// No address-space limit: the GL library may load while the start question is up (with a limit,
-// a driver that fails there would take the question with it).
-bool address_space_unlimited();
+// Keys held across a destroy (sdl_x11_held_keys.cpp).
+// SDL_DestroyWindow; keys held meanwhile stay down for the program until X reports them up.
+void destroy_keeping_held_keys(SDL_Window* native);
+// Whether the key is down for the program while SDL believes it released (held across a destroy).
+bool held_across_destroy(SDL_Scancode scancode);
+// SDL reports the key again (a repeat resumed it): it is SDL's to follow from now on.
+// True when the key had been held across a destroy.
+bool take_back_held_key(SDL_Scancode scancode);
+// Delivers the key-up of each key held across a destroy that X now reports released.
+// Costs nothing while no such key is held.
+void release_held_keys();
 
-// ---- Full screen (sdl_x11_full_screen.cpp): the layer's own on X11, SDL's elsewhere ----
+// Full screen (sdl_x11_full_screen.cpp): the layer's own on X11, SDL's elsewhere.
 // Whether full screen is the layer's here: a full-screen window is then made as a plain
 // borderless window of the mode's size at (0, 0), and adopted.
 bool full_screen_is_the_layers();

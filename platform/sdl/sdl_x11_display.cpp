@@ -1,8 +1,8 @@
-// platform/sdl/sdl_x11_display.cpp - what the layer does on X11 beyond SDL: a lost X connection
-// ends the program at once, X errors during a window's or context's creation fail that creation,
-// a display that takes no new clients is told, and a screen saver that SDL suspended is let run
-// again.
-#include "platform/sdl/sdl_internal.h"
+// platform/sdl/sdl_x11_display.cpp - what the layer does on X11 beyond SDL: the one note of SDL's
+// X connection and the one read of a property, a lost X connection ends the program at once, X
+// errors during a window's or context's creation fail that creation, a display that takes no new
+// clients is told, and a screen saver that SDL suspended is let run again.
+#include "platform/sdl/sdl_x11.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -17,7 +17,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-// After the layer's headers: Xlib's macros (None, Bool, Status) would clash with them.
 #include <SDL_syswm.h>
 #include <X11/extensions/scrnsaver.h>
 
@@ -25,7 +24,6 @@ namespace {
 
 Display* x_display = nullptr;  // SDL's X connection, once a window or an X error showed it: the
                                // layer's one note of it
-bool on_x11 = false;           // SDL's video driver is X11's
 
 // Around a creation: the handler that was in place before, and whether an X error came since.
 XErrorHandler handler_before_creation = nullptr;
@@ -118,22 +116,27 @@ int on_creation_x_error(Display* display, XErrorEvent*)
 
 }  // namespace
 
+bool on_x11()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && SDL_strcmp(driver, "x11") == 0;
+}
+
 void watch_x_connection()
 {
-    on_x11 = SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
-    if (on_x11) XSetIOErrorHandler(on_x_connection_lost);
+    if (on_x11()) XSetIOErrorHandler(on_x_connection_lost);
 }
 
 void begin_x_creation()
 {
-    if (!on_x11) return;
+    if (!on_x11()) return;
     creation_x_error = false;
     handler_before_creation = XSetErrorHandler(on_creation_x_error);
 }
 
 bool x_creation_failed()
 {
-    if (!on_x11) return false;
+    if (!on_x11()) return false;
     // Errors of the creation's requests may still be on their way.
     if (x_display != nullptr) XSync(x_display, False);
     return creation_x_error;
@@ -141,14 +144,14 @@ bool x_creation_failed()
 
 void end_x_creation()
 {
-    if (!on_x11) return;
+    if (!on_x11()) return;
     x_creation_failed();
     XSetErrorHandler(handler_before_creation);
 }
 
 bool x_display_refuses_clients()
 {
-    if (!on_x11) return false;
+    if (!on_x11()) return false;
     Display* probe = XOpenDisplay(nullptr);
     if (probe == nullptr) return true;
     XCloseDisplay(probe);
@@ -160,13 +163,37 @@ Display* sdl_x_display()
     return x_display;
 }
 
-void note_x_window(SDL_Window* native)
+Window x_window_of(SDL_Window* window)
 {
-    if (x_display != nullptr || native == nullptr) return;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(native, &info) && info.subsystem == SDL_SYSWM_X11)
-        x_display = info.info.x11.display;
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    // SDL has one X connection for all its windows.
+    if (x_display == nullptr) x_display = info.info.x11.display;
+    return info.info.x11.window;
+}
+
+void note_x_window(SDL_Window* native)
+{
+    if (x_display == nullptr) x_window_of(native);
+}
+
+std::vector<unsigned long> read_x_property(Display* display, Window window, Atom property, Atom type,
+                                           long most)
+{
+    std::vector<unsigned long> items;
+    Atom found_type = 0;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, most, False, type, &found_type, &format, &count,
+                           &left, &data) == Success &&
+        data != nullptr && found_type == type && format == 32) {
+        const unsigned long* values = reinterpret_cast<const unsigned long*>(data);
+        items.assign(values, values + count);
+    }
+    if (data != nullptr) XFree(data);
+    return items;
 }
 
 void resume_x_screen_saver()

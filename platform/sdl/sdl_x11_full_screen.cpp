@@ -7,10 +7,10 @@
 // screen's corner, and the layer switches the mode through RandR (sdl_x11_modes.cpp) and marks
 // the window full screen for a window manager (_NET_WM_STATE), asking nothing and waiting for
 // nothing. On other drivers SDL's own full screen is used.
-#include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/sdl_x11.h"
 
-// After the layer's headers: Xlib's macros (None, Bool, Status) would clash with them.
-#include <SDL_syswm.h>
+#include <algorithm>
+
 #include <X11/Xatom.h>
 
 namespace {
@@ -20,64 +20,29 @@ SDL_Window* full_window = nullptr;
 SDL_DisplayMode full_mode{};
 bool full_shown = false;  // the mode is switched and the window shown
 
-bool x11_of(SDL_Window* window, Display** display, Window* x_window)
+// Whether the property holds the atom.
+bool holds_atom(Display* display, Window x_window, const char* property, Atom atom, long most)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return false;
-    *display = info.info.x11.display;
-    *x_window = info.info.x11.window;
-    return true;
+    std::vector<unsigned long> atoms =
+        read_x_property(display, x_window, XInternAtom(display, property, False), XA_ATOM, most);
+    return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
 }
 
 // Whether a running EWMH window manager lists _NET_WM_STATE_FULLSCREEN among what it supports.
 bool window_manager_does_full_screen(Display* display)
 {
     Window root = DefaultRootWindow(display);
-    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, left = 0;
-    unsigned char* data = nullptr;
-    Window manager = 0;
-    if (XGetWindowProperty(display, root, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &left,
-                           &data) == Success &&
-        data != nullptr && count == 1)
-        manager = *reinterpret_cast<Window*>(data);
-    if (data != nullptr) XFree(data);
-    if (manager == 0) return false;
-    Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
-    Atom full_screen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-    bool found = false;
-    data = nullptr;
-    if (XGetWindowProperty(display, root, supported, 0, 4096, False, XA_ATOM, &type, &format, &count, &left,
-                           &data) == Success &&
-        data != nullptr) {
-        const Atom* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == full_screen;
-    }
-    if (data != nullptr) XFree(data);
-    return found;
+    std::vector<unsigned long> manager =
+        read_x_property(display, root, XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 1);
+    if (manager.size() != 1 || manager[0] == 0) return false;
+    return holds_atom(display, root, "_NET_SUPPORTED",
+                      XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False), 4096);
 }
 
 // Whether the window's _NET_WM_STATE holds the named state.
 bool has_state(Display* display, Window x_window, const char* name)
 {
-    Atom wanted = XInternAtom(display, name, False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, left = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(display, x_window, XInternAtom(display, "_NET_WM_STATE", False), 0, 16, False,
-                           XA_ATOM, &type, &format, &count, &left, &data) == Success &&
-        data != nullptr) {
-        const Atom* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == wanted;
-    }
-    if (data != nullptr) XFree(data);
-    return found;
+    return holds_atom(display, x_window, "_NET_WM_STATE", XInternAtom(display, name, False), 16);
 }
 
 bool mapped(Display* display, Window x_window)
@@ -106,21 +71,11 @@ void mark_full_screen(Display* display, Window x_window, bool on)
                    SubstructureNotifyMask | SubstructureRedirectMask, &event);
         return;
     }
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, left = 0;
-    unsigned char* data = nullptr;
     Atom kept[16];
     int kept_count = 0;
-    if (XGetWindowProperty(display, x_window, state, 0, 15, False, XA_ATOM, &type, &format, &count, &left,
-                           &data) == Success &&
-        data != nullptr) {
-        const Atom* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count && kept_count < 15; ++i) {
-            if (atoms[i] != full_screen) kept[kept_count++] = atoms[i];
-        }
+    for (unsigned long atom : read_x_property(display, x_window, state, XA_ATOM, 15)) {
+        if (atom != full_screen && kept_count < 15) kept[kept_count++] = atom;
     }
-    if (data != nullptr) XFree(data);
     if (on) kept[kept_count++] = full_screen;
     XChangeProperty(display, x_window, state, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(kept), kept_count);
@@ -130,8 +85,7 @@ void mark_full_screen(Display* display, Window x_window, bool on)
 
 bool full_screen_is_the_layers()
 {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr && SDL_strcmp(driver, "x11") == 0;
+    return on_x11();
 }
 
 void adopt_full_screen_window(SDL_Window* window, const SDL_DisplayMode& mode)
@@ -139,9 +93,9 @@ void adopt_full_screen_window(SDL_Window* window, const SDL_DisplayMode& mode)
     full_window = window;
     full_mode = mode;
     full_shown = false;
-    Display* display = nullptr;
-    Window x_window = 0;
-    if (!x11_of(window, &display, &x_window)) return;
+    Window x_window = x_window_of(window);
+    if (x_window == 0) return;
+    Display* display = sdl_x_display();
     mark_full_screen(display, x_window, true);
     XFlush(display);
 }
@@ -163,12 +117,11 @@ void show_full_screen_window(SDL_Window* window)
         show_full_screen_mode(full_mode.w, full_mode.h, full_mode.refresh_rate);
     }
     full_shown = true;
-    Display* display = nullptr;
-    Window x_window = 0;
-    bool on_x11 = x11_of(window, &display, &x_window);
-    if (on_x11) mark_full_screen(display, x_window, true);  // hidden again after a stop
+    Window x_window = x_window_of(window);
+    Display* display = sdl_x_display();
+    if (x_window != 0) mark_full_screen(display, x_window, true);  // hidden again after a stop
     SDL_ShowWindow(window);
-    if (!on_x11) return;
+    if (x_window == 0) return;
     // Some SDL versions rewrite the state property as they map the window; a manager that does
     // full screen is asked again (a state it has already is no change), without a wait.
     if (!has_state(display, x_window, "_NET_WM_STATE_FULLSCREEN")) mark_full_screen(display, x_window, true);
@@ -189,13 +142,12 @@ void leave_full_screen(SDL_Window* window, void (*after_mode)())
     }
     full_window = nullptr;
     full_shown = false;
-    Display* display = nullptr;
-    Window x_window = 0;
     // A plain 640 x 480 window again, where it is, before the desktop's mode is back: a manager
     // would otherwise stretch a full-screen window over the restored desktop.
-    if (x11_of(window, &display, &x_window)) {
-        mark_full_screen(display, x_window, false);
-        XFlush(display);
+    Window x_window = x_window_of(window);
+    if (x_window != 0) {
+        mark_full_screen(sdl_x_display(), x_window, false);
+        XFlush(sdl_x_display());
     }
     if (after_mode != nullptr) after_mode();
 }

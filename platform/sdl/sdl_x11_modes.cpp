@@ -10,7 +10,7 @@
 // A guardian process, forked at the very start, sets it when the program dies without its
 // teardown (SIGKILL, a crash): it waits for the program's death, and reads what to set from a
 // page shared with it, so it needs no descriptor at all.
-#include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/sdl_x11.h"
 
 #include <atomic>
 #include <cerrno>
@@ -25,9 +25,7 @@
 #include <time.h>
 #include <unistd.h>
 
-// After the layer's headers: Xlib's macros (None, Bool, Status) would clash with them.
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
 namespace {
@@ -141,19 +139,12 @@ bool crtc_shows(Display* display, long crtc, long width, long height)
 int read_records(Display* display, DesktopMode* records)
 {
     Atom name = XInternAtom(display, record_name, False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), name, 0, record_fields * max_records, False,
-                           XA_INTEGER, &type, &format, &count, &after, &data) != Success)
-        return 0;
-    int found = 0;
-    if (type == XA_INTEGER && format == 32 && count % record_fields == 0) {
-        found = static_cast<int>(count / record_fields);
-        std::memcpy(records, data, found * sizeof(DesktopMode));  // format 32 comes as longs
-    }
-    if (data != nullptr) XFree(data);
+    std::vector<unsigned long> fields =
+        read_x_property(display, DefaultRootWindow(display), name, XA_INTEGER, record_fields * max_records);
+    if (fields.size() % record_fields != 0) return 0;
+    int found = static_cast<int>(fields.size() / record_fields);
+    if (found > 0)
+        std::memcpy(records, fields.data(), found * sizeof(DesktopMode));  // format 32 comes as longs
     return found;
 }
 
@@ -310,12 +301,6 @@ void tell_guardian()
     guardian_note->pending.store(0);
     guardian_note->desktop = desktop;
     guardian_note->pending.store(desktop_pending ? 1 : 0);
-}
-
-bool on_x11()
-{
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr && SDL_strcmp(driver, "x11") == 0;
 }
 
 void sleep_briefly()

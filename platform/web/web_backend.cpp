@@ -99,6 +99,43 @@ EM_JS(void, set_cursor_style, (int shown), {
 });
 // clang-format on
 
+// The screen kept on (the Screen Wake Lock API) while the program holds off the saver, which the
+// core does while one of its windows is active. The browser drops the lock when the tab is hidden;
+// it is asked again when the tab shows while still wanted. A browser without the API, or one that
+// refuses (a page that is not a secure context), keeps the screen by its own rules.
+// clang-format off
+EM_JS(void, keep_screen_on, (int wanted), {
+    var lock = Module.wakeLock;
+    if (!lock) {
+        lock = Module.wakeLock = {wanted: false, sentinel: null, asking: false, settle: null};
+        lock.settle = function() {
+            if (!navigator.wakeLock) return;
+            if (lock.wanted && !lock.sentinel && !lock.asking && !document.hidden) {
+                lock.asking = true;
+                navigator.wakeLock.request("screen").then(function(sentinel) {
+                    lock.asking = false;
+                    lock.sentinel = sentinel;
+                    sentinel.addEventListener("release", function() {
+                        if (lock.sentinel === sentinel) lock.sentinel = null;
+                    });
+                    lock.settle();  // no longer wanted meanwhile: let go at once
+                }, function(error) {
+                    lock.asking = false;
+                    console.log("screen wake lock refused: " + error.message);
+                });
+            } else if (!lock.wanted && lock.sentinel) {
+                var held = lock.sentinel;
+                lock.sentinel = null;
+                held.release().catch(function() {});
+            }
+        };
+        document.addEventListener("visibilitychange", lock.settle);
+    }
+    lock.wanted = !!wanted;
+    lock.settle();
+});
+// clang-format on
+
 // Presents the frame: the browser shows the canvas once the program yields. Paced by the
 // browser's frame callback; Module.unpaced (the benchmark's choice) yields through a message port
 // instead. A hidden tab shows nothing, so a frame there waits until the tab shows again: a window
@@ -601,8 +638,10 @@ void native_show_cursor(bool shown)
     set_cursor_style(shown ? 1 : 0);
 }
 
-// The browser keeps the screen on while the page plays; nothing here can change that.
-void native_allow_screen_saver(bool) {}
+void native_allow_screen_saver(bool allowed)
+{
+    keep_screen_on(allowed ? 0 : 1);
+}
 
 // The page's input reached the core as the browser reported it (web_input.cpp).
 void native_poll_events() {}

@@ -122,6 +122,62 @@ def test_a_hidden_tab_draws_nothing_until_shown(platform, source):
     program.wait_frames(program.frames(), "frames after the tab shows again", count=5)
 
 
+# Every screen wake lock the page is granted, kept in window.wakeLocks; HELD_WAKE_LOCKS counts
+# those the browser still holds.
+WATCH_WAKE_LOCKS = """
+window.wakeLocks = [];
+if (navigator.wakeLock) {
+  var request = navigator.wakeLock.request.bind(navigator.wakeLock);
+  navigator.wakeLock.request = function(type) {
+    return request(type).then(function(lock) { window.wakeLocks.push(lock); return lock; });
+  };
+}
+"""
+HELD_WAKE_LOCKS = "return window.wakeLocks.filter(function(lock) { return !lock.released; }).length;"
+
+
+def leave_by_a_click_beside_the_picture(platform, window):
+    x, y = platform.page.evaluate("const r = document.getElementById('keys').getBoundingClientRect();"
+                                  "return [r.x + 2, r.y + 2];")
+    platform.page.click(x, y)
+
+
+def come_back_by_focusing_the_canvas(platform, window):
+    platform.page.evaluate(f"document.getElementById('{window}').focus(); return true;")
+    platform.wait_for_focus(window)
+
+
+def leave_for_another_tab(platform, window):
+    platform.page.other_tab(True)
+    wait_until(lambda: platform.page.evaluate("return document.hidden;"), 10, "the page hidden")
+
+
+def come_back_from_the_other_tab(platform, window):
+    platform.page.other_tab(False)
+    wait_until(lambda: not platform.page.evaluate("return document.hidden;"), 10, "the page shown")
+
+
+@pytest.mark.skip_engines({"webkit": "WebKitGTK's MiniBrowser grants the page no screen wake lock"})
+@pytest.mark.parametrize("leave, come_back", [
+    (leave_by_a_click_beside_the_picture, come_back_by_focusing_the_canvas),
+    (leave_for_another_tab, come_back_from_the_other_tab),
+], ids=["click_beside_the_picture", "another_tab"])
+def test_the_screen_is_kept_on_while_the_window_is_active(platform, source, leave, come_back):
+    """The program holds off the screen saver while its window is active, as on the desktop: the
+    page holds one screen wake lock then, none once the canvas has lost the keyboard or the tab
+    is hidden, and one again when the window is back."""
+    program = platform.start(source, head_script=WATCH_WAKE_LOCKS)
+    platform.answer(program, START, "no")
+    window = platform.wait_window(program)
+    platform.wait_for_focus(window)
+    held = lambda count: platform.page.evaluate(HELD_WAKE_LOCKS) == count
+    wait_until(lambda: held(1), 10, "a screen wake lock while the window is active")
+    leave(platform, window)
+    wait_until(lambda: held(0), 10, "no wake lock once the window is left")
+    come_back(platform, window)
+    wait_until(lambda: held(1), 10, "a screen wake lock again with the window back")
+
+
 def test_without_webgl_the_context_error_ends_with_zero(platform, source):
     """A browser without WebGL: the context cannot be made, and the program says so and ends
     as a failed window creation does, with 0; a line under the canvas says why."""

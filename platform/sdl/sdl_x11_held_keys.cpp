@@ -1,12 +1,10 @@
-// platform/sdl/sdl_held_keys.cpp - keys held while a focus window is destroyed stay down.
+// platform/sdl/sdl_x11_held_keys.cpp - keys held while a focus window is destroyed stay down.
 // SDL_DestroyWindow resets SDL's keyboard and queues a KEYUP for every held key; Windows keeps
 // them down for the next focus window. Those KEYUPs are dropped; SDL, believing the keys up,
 // swallows their real release, so the X server is asked (XQueryKeymap) until it reports each up.
-#include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/sdl_keycodes.h"
+#include "platform/sdl/sdl_x11.h"
 
-// After the layer's headers: Xlib's macros (None, Bool, Status) would clash with them.
-#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -129,6 +127,6 @@ void release_held_keys()
         if (keys[code / 8] & (1 << (code % 8))) continue;
         HeldKey key = held[i];
         held[i] = held[--held_count];
-        queue_sdl_key(key.sym, key.scancode, false, false);
+        deliver_sdl_key(key.sym, key.scancode, false, false);
     }
 }
