@@ -310,6 +310,18 @@ PROCESS_LIMITS = {1: ("SIGTERM", False), 3: ("Escape", True), 17: ("SIGTERM", Tr
                   18: ("Escape", True)}
 
 
+def _draws_then_ends(platform, program, ending):
+    """The program's window draws; then Escape or one SIGTERM ends it, as a user would."""
+    window = platform.wait_window(program)
+    picture = platform.settle(window, program)
+    assert picture.lit_fraction(0, picture.width, 0, picture.height) > 0.05, "nothing drawn"
+    if ending == "SIGTERM":
+        os.kill(program.pid, signal.SIGTERM)
+        assert program.wait_exit(20) == 0
+    else:
+        platform.quit_with_escape(program, window)
+
+
 @pytest.mark.screen("640x480x16")   # Yes goes full screen, in the display's own mode
 @pytest.mark.parametrize("limit", PROCESS_LIMITS)
 def test_a_process_limit_still_draws_and_ends(platform, source, limit):
@@ -321,14 +333,7 @@ def test_a_process_limit_still_draws_and_ends(platform, source, limit):
     program, folder = _start_as_user_of_its_own(platform, source, limit)
     try:
         platform.answer(program, START, "yes")
-        window = platform.wait_window(program)
-        picture = platform.settle(window, program)
-        assert picture.lit_fraction(0, picture.width, 0, picture.height) > 0.05, "nothing drawn"
-        if ending == "SIGTERM":
-            os.kill(program.pid, signal.SIGTERM)
-            assert program.wait_exit(20) == 0
-        else:
-            platform.quit_with_escape(program, window)
+        _draws_then_ends(platform, program, ending)
         told = "no guardian process could be started" in program.stderr()
         assert told == (not guardian), program.stderr()
     finally:
@@ -365,14 +370,7 @@ def test_an_address_space_limit_draws_or_is_reported(platform, source, megabytes
         platform.answer(program, PIXEL_FORMAT_FAILED, "ok")
         assert platform.wait_exit(program) == 0
         return
-    window = platform.wait_window(program)
-    picture = platform.settle(window, program)
-    assert picture.lit_fraction(0, picture.width, 0, picture.height) > 0.05, "nothing drawn"
-    if ending == "SIGTERM":
-        os.kill(program.pid, signal.SIGTERM)
-        assert program.wait_exit(20) == 0
-    else:
-        platform.quit_with_escape(program, window)
+    _draws_then_ends(platform, program, ending)
     assert program.boxes()[-1]["title"] == START.caption
 
 

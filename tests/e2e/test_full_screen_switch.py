@@ -10,7 +10,7 @@ import pytest
 
 from harness.platforms import PLATFORMS, START
 from harness.xdisplay import Failure
-from test_window_managers import MANAGERS, LinuxUnderManager, check_full_screen, settle_full_screen
+from test_window_managers import MANAGERS, check_full_screen, settle_full_screen, under_manager
 
 SCREEN = "640x480x16"   # the program's own mode: full screen is granted
 HELD = 10.0             # twice SDL 3's 5 s
@@ -32,7 +32,7 @@ def test_f1_both_ways_without_polling_sleeps(tmp_path, source, manager):
     if manager == "none":
         platform = PLATFORMS["linux"](SCREEN, tmp_path)
     else:
-        platform = type("Under" + manager, (LinuxUnderManager,), {"command": MANAGERS[manager]})(SCREEN, tmp_path)
+        platform = under_manager(manager, SCREEN, tmp_path)
     try:
         program = platform.start(source)
         platform.answer(program, START, "yes")

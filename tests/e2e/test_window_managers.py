@@ -37,6 +37,11 @@ class LinuxUnderManager(wine.ManagedLinuxPlatform):
         return [window for window, _, viewable in self._windows_named(name) if viewable]
 
 
+def under_manager(manager, screen, tmp):
+    """The Linux platform on a screen run by the named manager of MANAGERS."""
+    return type("Under" + manager, (LinuxUnderManager,), {"command": MANAGERS[manager]})(screen, tmp)
+
+
 def frame_around(platform, window):
     """The extra width and height of the window's top-level ancestor (a manager's frame)."""
     desktop = platform.desktop
@@ -74,7 +79,7 @@ def check_full_screen(platform, window):
 def test_full_screen_without_frame_and_window_with_one(tmp_path, source, manager):
     if shutil.which(MANAGERS[manager][0]) is None:
         pytest.skip(f"{manager} is not installed (scripts/setup test installs it)")
-    platform = type("Under" + manager, (LinuxUnderManager,), {"command": MANAGERS[manager]})(SCREEN, tmp_path)
+    platform = under_manager(manager, SCREEN, tmp_path)
     try:
         program = platform.start(source)
         platform.answer(program, START, "yes")
