@@ -9,6 +9,9 @@ void set_gl_attributes(const NativeWindowSpec& request)
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, request.red_bits);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, request.green_bits);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, request.blue_bits);
+    // No format has alpha. SDL 2's reset means none, SDL 3's (sdl2-compat passes it on) 8 bits:
+    // that takes the 32-bit ARGB visual on a 16-bit X screen, whose window the server converts.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, request.depth_bits);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, request.double_buffer ? 1 : 0);
 }

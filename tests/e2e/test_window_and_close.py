@@ -16,6 +16,19 @@ def test_close_request_exits_with_zero(platform, source):
     assert not platform.windows(), "the window is still there after the exit"
 
 
+@pytest.mark.platforms("linux")
+@pytest.mark.parametrize("screen", ["640x480x16", "1024x768x24"])
+def test_the_window_has_the_screens_depth(platform, source, screen):
+    """The GL window's visual is one of the screen's depth, not the deeper ARGB visual (which
+    the server converts, and a compositor blends by the picture's alpha): the pixel formats
+    have no alpha."""
+    program, window = platform.start_windowed(source)
+    platform.settle(window, program)
+    depth = platform.desktop.depth(window)
+    assert depth == int(screen.split("x")[2]), f"a window of depth {depth} on a {screen} screen"
+    assert platform.quit_with_escape(program, window) == 27, "exit code after Escape"
+
+
 # Only where no window manager fits a framed window to the 640 x 480 screen (Wine needs one).
 # A browser shows the 640 x 480 mode scaled to any screen, after a key press (a user's gesture).
 @pytest.mark.parametrize("screen", [

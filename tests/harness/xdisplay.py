@@ -228,6 +228,9 @@ class Desktop:
         origin = self.root.translate_coords(w, 0, 0)
         return origin.x, origin.y, g.width, g.height, self.viewable(window)
 
+    def depth(self, window):
+        return self._window(window).get_geometry().depth
+
     def root_size(self):
         g = self.root.get_geometry()
         return g.width, g.height

@@ -95,7 +95,7 @@ void fresh_platform()
 
 }  // namespace
 
-// The tests run in the repository root, so the committed data/ images are read.
+// The tests run beside a link to the repository's data/, so the committed images are read.
 TEST(init_render_state, a_new_context_gets_its_fixed_state_lamps_entry_points_and_textures)
 {
     fresh_platform();

@@ -128,7 +128,7 @@ TEST(load_scene_textures, four_good_files_give_eight_lines_and_four_textures)
 
 TEST(load_scene_textures, committed_images_load_as_256_by_256_textures)
 {
-    make_current_context();  // the tests run in the repository root, next to data/
+    make_current_context();  // the tests run beside (a link to) the repository's data/
     std::string output = bmp_capture_stdout([] { load_scene_textures(); });
     std::string expected;
     for (const char* name : {"wall", "boden", "wand", "light3"}) expected += size_lines(name, 256, 256);
