@@ -90,7 +90,10 @@ const commands = {
       dialogs.push({ dialog, type: dialog.type(), message: dialog.message() });
       dialogWatchers.slice().forEach((wake) => wake());
     });
-    page.on("pageerror", (error) => pageErrors.push(String(error.message || error)));
+    // With the error's kind: a browser words a script that does not parse in many ways
+    // ("Unexpected end of input", "Invalid or unexpected token"), all of them a SyntaxError.
+    page.on("pageerror", (error) => pageErrors.push(
+      error && error.name && error.message ? `${error.name}: ${error.message}` : String((error && error.message) || error)));
     page.on("console", (message) => consoleLines.push(message.text()));
     return true;
   },

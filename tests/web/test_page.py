@@ -858,7 +858,7 @@ def test_a_download_cut_short_is_a_failed_download_named(platform, source, name)
     platform.server.cut[name] = size // 2
     program = platform.start(source, head_script=WATCH_STATUS)
     # The browser reports the half script it could not parse, which the page then names.
-    program.expected_errors += ["could not be loaded", "SyntaxError|Unexpected end of input"]
+    program.expected_errors += ["could not be loaded", "SyntaxError"]
     expected = (rf"^{re.escape(name)} could not be loaded: the download ended after "
                 rf"{size // 2:,} of {size:,} bytes\.$")
     wait_status(program, expected)
