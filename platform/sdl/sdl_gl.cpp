@@ -9,18 +9,18 @@ namespace {
 bool gl_library_asked = false;  // our own reference asked for, once
 bool gl_library_held = false;   // and taken
 
-void release_gl_library()
-{
-    if (gl_library_held) SDL_GL_UnloadLibrary();
-    gl_library_held = false;
-}
-
 SDL_GLContext sdl_context(NativeContext* context)
 {
     return static_cast<SDL_GLContext>(context);
 }
 
 }  // namespace
+
+void release_gl_library()
+{
+    if (gl_library_held) SDL_GL_UnloadLibrary();
+    gl_library_held = false;
+}
 
 void keep_gl_library_loaded()
 {

@@ -28,6 +28,8 @@ void note_frame_shown();
 void keep_gl_library_loaded();
 // Takes that reference now, if not yet taken (after keep_gl_library_loaded).
 void hold_gl_library();
+// Gives it back (at the end of the run; an exit from inside the program gives it back at exit).
+void release_gl_library();
 
 // ---- Message boxes (sdl_message_box.cpp) ----
 // Whether this process was started to show one message box (main then runs it, nothing else).

@@ -63,5 +63,10 @@ int main(int argc, char** argv)
     std::atexit(SDL_Quit);
     keep_gl_library_loaded();
     static char command_line[] = "";
-    return WinMain(GetModuleHandleA(nullptr), nullptr, command_line, SW_SHOW);
+    int code = WinMain(GetModuleHandleA(nullptr), nullptr, command_line, SW_SHOW);
+    // Before the exit handlers: Mesa's own run first (they were registered later), and on Wayland
+    // an EGL display terminated after them keeps its driver and the driver's threads.
+    release_gl_library();
+    SDL_Quit();
+    return code;
 }
