@@ -16,16 +16,16 @@ SDL_GLContext sdl_context(NativeContext* context)
 
 }  // namespace
 
-void release_gl_library()
+void end_video()
 {
+    static bool ended = false;
+    if (ended) return;
+    ended = true;
+    // A context still current keeps the driver's display past its termination.
+    SDL_GL_MakeCurrent(nullptr, nullptr);
     if (gl_library_held) SDL_GL_UnloadLibrary();
     gl_library_held = false;
-}
-
-void keep_gl_library_loaded()
-{
-    // Before SDL_Quit (registered earlier, so run later), which leaves a loaded library loaded.
-    std::atexit(release_gl_library);
+    SDL_Quit();
 }
 
 void hold_gl_library()
@@ -43,6 +43,10 @@ void hold_gl_library()
         gl_library_held = false;
     }
     end_x_creation();
+    // Registered after the GL driver's own exit handlers, so run before them: an EGL display
+    // (natively on Wayland) terminated after those keeps its driver and the driver's threads.
+    // For an exit from inside the program (an image it cannot read), its window still open.
+    if (gl_library_held) std::atexit(end_video);
 }
 
 NativeContext* native_create_context(NativeWindow* window)

@@ -25,11 +25,11 @@ void note_frame_shown();
 // hidden window and context of its own to read the GLX extensions: at every display-mode switch.
 // After SDL_Init: a reference of our own keeps it loaded for the run, taken while the first
 // message box (the start question) is up or at the first window, whichever comes first.
-void keep_gl_library_loaded();
-// Takes that reference now, if not yet taken (after keep_gl_library_loaded).
+// Takes that reference now, if not yet taken.
 void hold_gl_library();
-// Gives it back (at the end of the run; an exit from inside the program gives it back at exit).
-void release_gl_library();
+// The end of the run's video: no context current, the reference given back, SDL_Quit (which
+// destroys the windows left). At the end of main, and at an exit from inside the program.
+void end_video();
 
 // ---- Message boxes (sdl_message_box.cpp) ----
 // Whether this process was started to show one message box (main then runs it, nothing else).

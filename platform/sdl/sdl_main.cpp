@@ -61,12 +61,9 @@ int main(int argc, char** argv)
     std::atexit(end_mode_guardian);
     // Also on exit() from inside the program, so a changed X display mode is restored.
     std::atexit(SDL_Quit);
-    keep_gl_library_loaded();
     static char command_line[] = "";
     int code = WinMain(GetModuleHandleA(nullptr), nullptr, command_line, SW_SHOW);
-    // Before the exit handlers: Mesa's own run first (they were registered later), and on Wayland
-    // an EGL display terminated after them keeps its driver and the driver's threads.
-    release_gl_library();
-    SDL_Quit();
+    // Before the exit handlers, where the GL driver's own may run first (sdl_gl.cpp).
+    end_video();
     return code;
 }

@@ -7,7 +7,7 @@ import time
 import numpy
 import pytest
 
-from harness.platforms import CLOSING, FALLBACK, IMAGES, START, TITLE, size_lines
+from harness.platforms import CLOSING, FALLBACK, IMAGES, START, TITLE, size_lines, working_folder
 from harness.pictures import Picture
 from harness.xdisplay import Failure
 from e2e_checks import check_like_reference
@@ -80,6 +80,20 @@ def test_a_display_at_hand_runs_on_x11(weston, source, asked):
     desktop.close_request(window)
     code = program.wait_exit(20)
     assert code == 0, f"exit code {code} after a close request"
+
+
+def test_a_missing_image_ends_the_program_from_inside_cleanly(weston, source, tmp_path):
+    """Natively on Wayland a missing image ends the program from inside its texture loading
+    (an exit with status 1, its window and context still open): its lines, and an end that the
+    sanitizer build finds clean, the GL driver's threads gone."""
+    missing = IMAGES[-1]
+    folder = working_folder(str(tmp_path / "work"), without=(missing,), root=source)
+    program = weston.start(folder)
+    weston.answer(program, START, "no")
+    code = program.wait_exit(20)
+    expected = "".join(size_lines(source, p) for p in IMAGES[:-1]) + f"File Not Found : {missing}\n"
+    assert program.stdout() == expected
+    assert code == 1, f"exit code {code}, expected 1"
 
 
 def test_boxes_that_cannot_be_shown_go_to_standard_error(weston, source):
