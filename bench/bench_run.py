@@ -612,6 +612,41 @@ def web_row(backend, label, name, unit, digits, readme=False):
     return Row("web_" + backend, label, name, unit, 'web_fps.py result "web"', "rounds", digits, readme=readme)
 
 
+def web_rows(backend, label):
+    """One WebGL backend's table, its results named web_<backend>_..."""
+    key = "web_" + backend
+
+    def off_on(page, part):
+        return (f"{key}_{page}_off_{part}", f"{key}_{page}_on_{part}")
+
+    return [
+        web_row(backend, f"{label}: web page fps, lighting off", f"{key}_page_off", "fps", 1),
+        web_row(backend, f"{label}: web page fps, lighting on", f"{key}_page_on", "fps", 1),
+        web_row(backend, f"{label}: web page fps, paced by the browser's frame callback",
+                f"{key}_page_paced_off", "fps", 1),
+        web_row(backend, f"{label}: bare-best WebGL page fps, lighting off", f"{key}_bare_off", "fps", 1),
+        web_row(backend, f"{label}: bare-best WebGL page fps, lighting on", f"{key}_bare_on", "fps", 1),
+        web_row(backend, f"{label}: web page ms per frame in its closing readPixels, off / on",
+                off_on("page", "wait_ms"), "ms per frame", 2),
+        web_row(backend, f"{label}: web page ms per frame outside it, off / on", off_on("page", "own_ms"),
+                "ms per frame", 2),
+        web_row(backend, f"{label}: bare-best page ms per frame in its readPixels, off / on",
+                off_on("bare", "wait_ms"), "ms per frame", 2),
+        web_row(backend, f"{label}: bare-best page ms per frame outside it, off / on", off_on("bare", "own_ms"),
+                "ms per frame", 2),
+        web_row(backend, f"{label}: frames the other tab drew during a segment", f"{key}_other_frames", "frames",
+                0, True),
+        web_row(backend, f"{label}: ratio web page / bare-best page, lighting off", f"ratio_{key}_bare_off",
+                "ratio", 3, True),
+        web_row(backend, f"{label}: ratio web page / bare-best page, lighting on", f"ratio_{key}_bare_on",
+                "ratio", 3, True),
+        web_row(backend, f"{label}: ratio web page / native frame step, lighting off", f"ratio_{key}_native_off",
+                "ratio", 3, True),
+        web_row(backend, f"{label}: ratio web page / native frame step, lighting on", f"ratio_{key}_native_on",
+                "ratio", 3, True),
+    ]
+
+
 PROGRAM, BARE, LAYER = "nightwalk_bench", "bench_bare_loop", "bench_layer_empty"
 ROWS = [
     frame_row("frame step, lighting off", "step_off", "step_off_cpu", f'{PROGRAM} plan "off":'),
@@ -686,56 +721,8 @@ ROWS = [
         "callgrind, the binary's own code", "exact", 0),
     Row("empty_instructions", "whole process", ("ir_empty_layer_total", "ir_empty_sdl_total"),
         "instructions per frame", "callgrind, whole process", "exact", 0),
-    web_row("swiftshader", "SwiftShader: web page fps, lighting off", "web_swiftshader_page_off", "fps", 1),
-    web_row("swiftshader", "SwiftShader: web page fps, lighting on", "web_swiftshader_page_on", "fps", 1),
-    web_row("swiftshader", "SwiftShader: web page fps, paced by the browser's frame callback",
-            "web_swiftshader_page_paced_off", "fps", 1),
-    web_row("swiftshader", "SwiftShader: bare-best WebGL page fps, lighting off", "web_swiftshader_bare_off", "fps", 1),
-    web_row("swiftshader", "SwiftShader: bare-best WebGL page fps, lighting on", "web_swiftshader_bare_on", "fps", 1),
-    web_row("swiftshader", "SwiftShader: web page ms per frame in its closing readPixels, off / on",
-            ("web_swiftshader_page_off_wait_ms", "web_swiftshader_page_on_wait_ms"), "ms per frame", 2),
-    web_row("swiftshader", "SwiftShader: web page ms per frame outside it, off / on",
-            ("web_swiftshader_page_off_own_ms", "web_swiftshader_page_on_own_ms"), "ms per frame", 2),
-    web_row("swiftshader", "SwiftShader: bare-best page ms per frame in its readPixels, off / on",
-            ("web_swiftshader_bare_off_wait_ms", "web_swiftshader_bare_on_wait_ms"), "ms per frame", 2),
-    web_row("swiftshader", "SwiftShader: bare-best page ms per frame outside it, off / on",
-            ("web_swiftshader_bare_off_own_ms", "web_swiftshader_bare_on_own_ms"), "ms per frame", 2),
-    web_row("swiftshader", "SwiftShader: frames the other tab drew during a segment",
-            "web_swiftshader_other_frames", "frames", 0, True),
-    web_row("swiftshader", "SwiftShader: ratio web page / bare-best page, lighting off",
-            "ratio_web_swiftshader_bare_off", "ratio", 3, True),
-    web_row("swiftshader", "SwiftShader: ratio web page / bare-best page, lighting on",
-            "ratio_web_swiftshader_bare_on", "ratio", 3, True),
-    web_row("swiftshader", "SwiftShader: ratio web page / native frame step, lighting off",
-            "ratio_web_swiftshader_native_off", "ratio", 3, True),
-    web_row("swiftshader", "SwiftShader: ratio web page / native frame step, lighting on",
-            "ratio_web_swiftshader_native_on", "ratio", 3, True),
-    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): web page fps, lighting off", "web_llvmpipe_page_off", "fps", 1),
-    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): web page fps, lighting on", "web_llvmpipe_page_on", "fps", 1),
-    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): web page fps, paced by the browser's frame callback",
-            "web_llvmpipe_page_paced_off", "fps", 1),
-    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): bare-best WebGL page fps, lighting off", "web_llvmpipe_bare_off",
-            "fps", 1),
-    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): bare-best WebGL page fps, lighting on", "web_llvmpipe_bare_on",
-            "fps", 1),
-    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): web page ms per frame in its closing readPixels, off / on",
-            ("web_llvmpipe_page_off_wait_ms", "web_llvmpipe_page_on_wait_ms"), "ms per frame", 2),
-    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): web page ms per frame outside it, off / on",
-            ("web_llvmpipe_page_off_own_ms", "web_llvmpipe_page_on_own_ms"), "ms per frame", 2),
-    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): bare-best page ms per frame in its readPixels, off / on",
-            ("web_llvmpipe_bare_off_wait_ms", "web_llvmpipe_bare_on_wait_ms"), "ms per frame", 2),
-    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): bare-best page ms per frame outside it, off / on",
-            ("web_llvmpipe_bare_off_own_ms", "web_llvmpipe_bare_on_own_ms"), "ms per frame", 2),
-    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): frames the other tab drew during a segment",
-            "web_llvmpipe_other_frames", "frames", 0, True),
-    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): ratio web page / bare-best page, lighting off",
-            "ratio_web_llvmpipe_bare_off", "ratio", 3, True),
-    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): ratio web page / bare-best page, lighting on",
-            "ratio_web_llvmpipe_bare_on", "ratio", 3, True),
-    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): ratio web page / native frame step, lighting off",
-            "ratio_web_llvmpipe_native_off", "ratio", 3, True),
-    web_row("llvmpipe", "ANGLE on llvmpipe (EGL): ratio web page / native frame step, lighting on",
-            "ratio_web_llvmpipe_native_on", "ratio", 3, True),
+    *web_rows("swiftshader", "SwiftShader"),
+    *web_rows("llvmpipe", "ANGLE on llvmpipe (EGL)"),
 ]
 
 

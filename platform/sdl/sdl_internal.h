@@ -23,9 +23,8 @@ void note_frame_shown();
 // ---- The GL library (sdl_gl.cpp) ----
 // SDL unloads its GL library with the last GL window and loads it again in the next one, with a
 // hidden window and context of its own to read the GLX extensions: at every display-mode switch.
-// After SDL_Init: a reference of our own keeps it loaded for the run, taken while the first
+// A reference of our own keeps it loaded for the run: taken (once, after SDL_Init) while the first
 // message box (the start question) is up or at the first window, whichever comes first.
-// Takes that reference now, if not yet taken.
 void hold_gl_library();
 // The end of the run's video: no context current, the reference given back, SDL_Quit (which
 // destroys the windows left). At the end of main, and at an exit from inside the program.

@@ -3,14 +3,13 @@
 manager full screen lasts (SDL 3 restores the desktop's mode after 5 s when no manager confirms
 full screen)."""
 
-import shutil
 import time
 
 import pytest
 
 from harness.platforms import PLATFORMS, START
 from harness.xdisplay import Failure
-from test_window_managers import MANAGERS, check_full_screen, settle_full_screen, under_manager
+from test_window_managers import check_full_screen, settle_full_screen, under_manager
 
 SCREEN = "640x480x16"   # the program's own mode: full screen is granted
 HELD = 10.0             # twice SDL 3's 5 s
@@ -27,8 +26,6 @@ def polling_sleeps(program):
 
 @pytest.mark.parametrize("manager", ["none", "openbox"])
 def test_f1_both_ways_without_polling_sleeps(tmp_path, source, manager):
-    if manager != "none" and shutil.which(MANAGERS[manager][0]) is None:
-        pytest.skip(f"{manager} is not installed (scripts/setup test installs it)")
     if manager == "none":
         platform = PLATFORMS["linux"](SCREEN, tmp_path)
     else:

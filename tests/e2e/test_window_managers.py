@@ -38,7 +38,10 @@ class LinuxUnderManager(wine.ManagedLinuxPlatform):
 
 
 def under_manager(manager, screen, tmp):
-    """The Linux platform on a screen run by the named manager of MANAGERS."""
+    """The Linux platform on a screen run by the named manager of MANAGERS (the test skips where
+    it is not installed)."""
+    if shutil.which(MANAGERS[manager][0]) is None:
+        pytest.skip(f"{manager} is not installed (scripts/setup test installs it)")
     return type("Under" + manager, (LinuxUnderManager,), {"command": MANAGERS[manager]})(screen, tmp)
 
 
@@ -77,8 +80,6 @@ def check_full_screen(platform, window):
 
 @pytest.mark.parametrize("manager", MANAGERS)
 def test_full_screen_without_frame_and_window_with_one(tmp_path, source, manager):
-    if shutil.which(MANAGERS[manager][0]) is None:
-        pytest.skip(f"{manager} is not installed (scripts/setup test installs it)")
     platform = under_manager(manager, SCREEN, tmp_path)
     try:
         program = platform.start(source)
